@@ -1,0 +1,47 @@
+# Every target first makes sure the Debian packages are present (a fast no-op when they are).
+BUILD      ?= build
+JOBS       ?= $(shell nproc)
+CMAKE_ARGS ?=
+FUZZ_SECONDS ?= 30
+FUZZ_BUILD ?= build-fuzz
+
+.PHONY: setup configure build play test bench fuzz clean
+
+setup:
+	@bash scripts/setup
+
+configure: setup
+	@if [ ! -f $(BUILD)/build.ninja ]; then \
+	  cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS); \
+	fi
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+play: build
+	./$(BUILD)/volley $(ARGS)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+bench: build
+	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
+
+fuzz: setup
+	@if [ ! -f $(FUZZ_BUILD)/build.ninja ]; then \
+	  CXX=clang++ CC=clang cmake -S . -B $(FUZZ_BUILD) -G Ninja -DSV_FUZZ=ON -DSV_TESTS=OFF -DSV_BENCH=OFF \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fsanitize=fuzzer-no-link -fno-sanitize-recover=all"; \
+	fi
+	@targets=$$(cd fuzz && ls *.cpp 2>/dev/null | sed 's/\.cpp$$//; s/^/fuzz_/'); \
+	  [ -n "$$targets" ] || { echo "no fuzz targets"; exit 0; }; \
+	  cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $$targets && \
+	  for t in $$targets; do \
+	    name=$${t#fuzz_}; corpus=$(FUZZ_BUILD)/corpus/$$name; mkdir -p $$corpus; \
+	    seeds=""; [ -d fuzz/corpus/$$name ] && seeds=fuzz/corpus/$$name; \
+	    echo "== $$t for $(FUZZ_SECONDS) s"; \
+	    ./$(FUZZ_BUILD)/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 $$corpus $$seeds || exit 1; \
+	  done
+
+clean:
+	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,2 @@
+// Placeholder until the start-up lands in this folder.
+int main() { return 0; }
