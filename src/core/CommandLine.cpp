@@ -1,0 +1,91 @@
+#include "core/CommandLine.h"
+
+#include <charconv>
+
+namespace {
+
+template <typename T>
+bool ParseNumber(const std::string& text, T& out) {
+    if (text.empty()) return false;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+}  // namespace
+
+const char* GameUsage() {
+    return "usage: volley [options]\n"
+           "\n"
+           "  --headless            run without a window (fixed 1/60 s frames, as fast as possible)\n"
+           "  --frames N            stop after N frames\n"
+           "  --seed N              fix the random generator, so runs can be repeated\n"
+           "  --resources DIR       load the game data from DIR (default: the game's own resources)\n"
+           "  --data-dir DIR        keep the player's files in DIR (default: $XDG_DATA_HOME/skyvolley)\n"
+           "  --config FILE         deployment settings (server address, ad settings, ...)\n"
+           "  --clock ISO-TIME      start the calendar at this UTC time, e.g. 2026-12-23T08:00:00Z\n"
+           "  --offline             play without the network\n"
+           "  --verbose             print notices and warnings on standard error\n"
+           "  --realtime            headless: pace frames to the wall clock\n"
+           "  --bot                 an autopilot plays; one JSON line per finished run on standard output\n"
+           "  --runs N              with --bot: play N runs, then quit\n"
+           "  --screenshot FILE     desktop: write a PNG of frame --at-frame N, then quit\n"
+           "  --at-frame N          the frame --screenshot captures\n"
+           "  --fullscreen          desktop: start in fullscreen (F11 toggles)\n"
+           "  --help                show this text\n";
+}
+
+ParsedOptions ParseGameOptions(const std::vector<std::string>& args) {
+    ParsedOptions parsed;
+    GameOptions& o = parsed.options;
+    auto fail = [&](std::string message) {
+        parsed.error = std::move(message);
+        return parsed;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) -> bool {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--headless") {
+            o.headless = true;
+        } else if (arg == "--offline") {
+            o.offline = true;
+        } else if (arg == "--verbose") {
+            o.verbose = true;
+        } else if (arg == "--realtime") {
+            o.realtime = true;
+        } else if (arg == "--bot") {
+            o.bot = true;
+        } else if (arg == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (arg == "--frames" || arg == "--runs" || arg == "--at-frame") {
+            int64_t n = 0;
+            if (!value(v)) return fail(arg + " needs a number");
+            if (!ParseNumber(v, n) || n < 0) return fail(arg + " needs a whole number of 0 or more, not '" + v + "'");
+            (arg == "--frames" ? o.frames : arg == "--runs" ? o.runs : o.atFrame) = n;
+        } else if (arg == "--seed") {
+            uint64_t n = 0;
+            if (!value(v)) return fail("--seed needs a number");
+            if (!ParseNumber(v, n)) return fail("--seed needs a whole number of 0 or more, not '" + v + "'");
+            o.seed = n;
+        } else if (arg == "--resources" || arg == "--data-dir" || arg == "--config" || arg == "--clock" ||
+                   arg == "--screenshot") {
+            if (!value(v) || v.empty()) return fail(arg + " needs a value");
+            (arg == "--resources"  ? o.resources
+             : arg == "--data-dir" ? o.dataDir
+             : arg == "--config"   ? o.config
+             : arg == "--clock"    ? o.clock
+                                   : o.screenshot) = v;
+        } else {
+            return fail("unknown option '" + arg + "'");
+        }
+    }
+    if (!o.screenshot.empty() && !o.atFrame) return fail("--screenshot needs --at-frame N");
+    if (o.runs && !o.bot) return fail("--runs needs --bot");
+    return parsed;
+}

@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include "core/CommandLine.h"
+
+TEST(CommandLine, ReadsEveryOption) {
+    const ParsedOptions p = ParseGameOptions({"--headless", "--frames", "60", "--seed", "7", "--resources", "r",
+                                              "--data-dir", "d", "--config", "c.json", "--clock",
+                                              "2026-12-23T08:00:00Z", "--offline", "--verbose", "--realtime",
+                                              "--bot", "--runs", "3"});
+    ASSERT_EQ("", p.error);
+    const GameOptions& o = p.options;
+    EXPECT_TRUE(o.headless && o.offline && o.verbose && o.realtime && o.bot);
+    EXPECT_EQ(60, *o.frames);
+    EXPECT_EQ(7u, *o.seed);
+    EXPECT_EQ("r", o.resources);
+    EXPECT_EQ("d", o.dataDir);
+    EXPECT_EQ("c.json", o.config);
+    EXPECT_EQ("2026-12-23T08:00:00Z", o.clock);
+    EXPECT_EQ(3, *o.runs);
+}
+
+TEST(CommandLine, UsageErrors) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--nope"}, {"--frames"}, {"--frames", "-1"}, {"--frames", "ten"}, {"--seed", "x"},
+        {"--data-dir"}, {"--runs", "2"}, {"--screenshot", "a.png"},
+    };
+    for (const auto& args : bad) EXPECT_NE("", ParseGameOptions(args).error) << args[0];
+}
