@@ -1,0 +1,585 @@
+#!/usr/bin/env python3
+"""Writes resources/Patterns/*.txt from the designs below.
+
+Each design is drawn as the player sees it once it is fully on screen: the TOP row of the drawing
+enters the screen LAST, the bottom row first. Five cells per row, separated by spaces:
+
+  .        empty
+  #  +  -  plain block at the level's base life, one above, one below (life levels 1..4)
+  1 .. 4   plain block with that life level
+  H  V  A  line breaker, column breaker, screen breaker (base life)
+  S        stone block: plain, heavier face (base life + 1)
+  B        bomb block: cannot be shot, blasts near the bottom
+  p s m h  items: power up, speed up, extra shooting line, shield
+  c f      items: coin, fever point
+  P C      items: double power up, super coin
+  suffix ! fast block: falls faster and is announced by a warning
+  suffix ? only in the harder of the two levels a design is written for
+
+Every design is written for two neighbouring levels; the harder variant also turns '-' cells into '#'.
+A design names its home map and a second map that borrows it, so each map has four designs per level.
+
+Run from the repository root:  python3 tools/make_patterns.py
+"""
+import os
+import sys
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "Patterns")
+
+MAPS = {"sea": 101, "forest": 102, "desert": 103, "ice": 104, "fire": 105}
+# The map that borrows each home map's designs.
+BORROWER = {"sea": "forest", "forest": "desert", "desert": "ice", "ice": "fire", "fire": "sea"}
+
+BASE_LIFE = {1: 1, 2: 1, 3: 2, 4: 2, 5: 3, 6: 3, 7: 3, 8: 4}
+# Higher levels also raise the whole clock a little: bullets, blocks and the plane's fire alike.
+TIME_SCALE = {1: 1.0, 2: 1.0, 3: 1.0, 4: 1.0, 5: 1.05, 6: 1.05, 7: 1.1, 8: 1.15}
+FAST_SPEED = {1: 0.6, 2: 0.6, 3: 0.6, 4: 0.8, 5: 0.8, 6: 1.0, 7: 1.0, 8: 1.2}
+
+BLOCK_IDS = {"#": 1, "+": 1, "-": 1, "H": 2, "V": 3, "A": 4, "S": 5, "B": 6}
+ITEM_IDS = {"p": 1, "s": 2, "m": 3, "h": 4, "c": 5, "f": 6, "P": 7, "C": 8}
+
+# (home map, name, (easier level, harder level), time-scale offset, what it is, drawing)
+DESIGNS = [
+    # ---- sea: open water, waves and coins; the map every run starts on ----
+    ("sea", "drift", (1, 2), 0.0, "scattered single blocks drifting in; a coin in the middle", """
+        . . # . .
+        . . . . .
+        . #? . # .
+        . . . . .
+        # . c . #?
+        . . . . .
+        . . # . .
+    """),
+    ("sea", "gulls", (1, 2), 0.0, "a flock in a V; the power up waits behind its leader", """
+        . . p . .
+        . . . . .
+        # . . . #
+        . # . # .
+        . . + . .
+        . . . . .
+        . #? . #? .
+    """),
+    ("sea", "waves", (3, 4), 0.0, "walls whose gap rolls one slot to the right each row: ride the wave", """
+        . . c . .
+        # # # # .
+        # # # . #
+        # # . # #
+        # . # # #
+        . # # # #
+    """),
+    ("sea", "tide", (3, 4), 0.0, "two half walls from opposite shores with coins in the channel", """
+        . . s . .
+        + + # . .
+        . . . . .
+        c . . . c
+        . . . . .
+        . . # + +
+        . . . #? #?
+    """),
+    ("sea", "reef", (5, 6), 0.0, "stacked reef walls, each with a line breaker to blast it open; a shield after", """
+        . . h . .
+        # # H # #
+        + + + + +
+        . . . . .
+        # H # # #
+        + + + + +?
+    """),
+    ("sea", "whirlpool", (5, 6), 0.0, "a ring of blocks around a screen breaker: break in and clear it all", """
+        . . m . .
+        # + + + #
+        + . . . +
+        + . A . +
+        + . . . +
+        # + + + #
+    """),
+    ("sea", "storm", (7, 8), 0.0, "squalls: fast blocks rushing down the open lanes between walls", """
+        . . s . .
+        # . #! . #
+        + + . + +
+        . #! . #! .
+        + . + . +
+        . + + + .
+    """),
+    ("sea", "tsunami", (7, 8), 0.05, "two full walls behind two more, breakers staggered; a shield for surviving", """
+        . . h . .
+        + + + + +
+        # H # # #
+        + + + + +
+        # # # H #
+        . . . . .
+        + + + + +?
+    """),
+    # ---- forest: trunks and corridors; column breakers fell whole trees ----
+    ("forest", "saplings", (1, 2), 0.0, "young trees in two rows with a clear path between", """
+        . . . . .
+        # . . . #
+        . . c . .
+        # . . . #
+        . . . . .
+        . # . # .
+        . #? . #? .
+    """),
+    ("forest", "clearing", (1, 2), 0.0, "a ring of trees opening onto a speed up", """
+        . . . . .
+        . # . # .
+        # . s . #
+        . # . # .
+        . . #? . .
+    """),
+    ("forest", "trunks", (3, 4), 0.0, "three trunks standing tall; a column breaker at the foot of the middle one", """
+        . . p . .
+        # . # . #
+        # . # . #
+        # . # . #
+        + . V . +
+    """),
+    ("forest", "corridor", (3, 4), 0.0, "a single corridor through the thicket; stay in it or cut your own", """
+        . . c . .
+        # # . # #
+        # # . # #
+        # + . + #
+        # # . # #
+        . . . . .
+        #? . . . #?
+    """),
+    ("forest", "canopy", (5, 6), 0.0, "a full canopy held up by two column breakers", """
+        . . P . .
+        + + + + +
+        # V # V #
+        # . # . #
+        # . # . #
+    """),
+    ("forest", "thicket", (5, 6), 0.0, "dense brush; the lane moves twice, so read ahead", """
+        . . . c .
+        # # # . #
+        # # # . #
+        # . # # #
+        # . # # #
+        # # . # #
+        # # . # #?
+    """),
+    ("forest", "deadfall", (7, 8), 0.0, "fast falling branches between heavy trunks", """
+        . . h . .
+        + . + . +
+        + #! + #! +
+        + . + . +
+        . #! . #! .
+        + . + . +
+    """),
+    ("forest", "ancient", (7, 8), 0.05, "old growth: thick trunks on every lane, two breakers to fell them", """
+        . m . . .
+        + + + + +
+        + + V + +
+        + + + + +
+        + V + + +
+        + + + + +
+    """),
+    # ---- desert: sparse dunes, mines and staircases ----
+    ("desert", "oasis", (1, 2), 0.0, "a few blocks round a pool of coins", """
+        . . . . .
+        . # . # .
+        . . c . .
+        # . . . #
+        . . . . .
+        . . #? . .
+    """),
+    ("desert", "mirage", (1, 2), 0.0, "blocks that seem to step aside: a gentle staircase", """
+        . . . . p
+        . . . # .
+        . . # . .
+        . # . . .
+        # . . . .
+        . . . . #?
+    """),
+    ("desert", "dunes", (3, 4), 0.0, "dunes rising left to right; the shield hides in the lee", """
+        . . . . h
+        . . . + +
+        . . + # #
+        . + # # .
+        + # # . .
+        # # . . .
+    """),
+    ("desert", "minefield", (3, 4), 0.0, "the first mines: bombs among the dunes, do not sit beside them", """
+        . . c . .
+        # . B . #
+        . . . . .
+        . B . #? .
+        # . . . #
+    """),
+    ("desert", "sandstorm", (5, 6), 0.0, "a blowing wall with a fast gust down each side", """
+        . . s . .
+        #! . . . #!
+        + + # + +
+        . . . . .
+        # # + # #
+        + . . . +?
+    """),
+    ("desert", "caravan", (5, 6), 0.0, "a line of camels with a bomb in the middle; break the line with its breaker", """
+        . . . C .
+        . . . . .
+        # # B # H
+        . . . . .
+        H # # B #
+        . . . . .
+    """),
+    ("desert", "scorpion", (7, 8), 0.05, "pincers closing with a sting of fast blocks in the tail", """
+        . . #! . .
+        . . #! . .
+        + . + . +
+        + . . . +
+        + + B + +
+        . . m . .
+    """),
+    ("desert", "pyramid", (7, 8), 0.0, "a pyramid of stone with a screen breaker at its heart", """
+        . . P . .
+        . . S . .
+        . S A S .
+        S + + + S
+        + + + + +
+    """),
+    # ---- ice: sliding blocks (fast, announced by warnings) and shattering rows ----
+    ("ice", "flurry", (1, 2), 0.0, "snowflakes, one of them quick", """
+        . . . . .
+        . # . . .
+        . . . #! .
+        . . . . .
+        # . c . .
+        . . . . #?
+    """),
+    ("ice", "icicles", (1, 2), 0.0, "icicles hanging from a ledge; the tip ones slide fast", """
+        . . s . .
+        # # . # #?
+        # . . . #
+        #! . . . #!
+    """),
+    ("ice", "shatter", (3, 4), 0.0, "frozen rows with a line breaker in each: shatter them", """
+        . . c . .
+        # # H # #
+        . . . . .
+        # H # # #?
+        . . . . .
+        # # # H #
+    """),
+    ("ice", "slide", (3, 4), 0.0, "a slope of fast blocks sliding in from the left", """
+        . . . . p
+        . . . . .
+        #! . . . .
+        + #! . . .
+        # + #! . .
+        . . . . #?
+    """),
+    ("ice", "glacier", (5, 6), 0.0, "a glacier front: two thick walls, a crevasse down the middle", """
+        . . h . .
+        + + . + +
+        # # . # #
+        + + . + +
+        #! . . . #!
+        # # . # #
+    """),
+    ("ice", "avalanche", (5, 6), 0.05, "everything comes fast; the column breakers cut escape lanes", """
+        . . m . .
+        #! V! . #! #!
+        . . . . .
+        #! #! . V! #!
+        . . . . .
+    """),
+    ("ice", "blizzard", (7, 8), 0.05, "white-out: fast blocks in every lane between heavy rows", """
+        . . f . .
+        + + H + +
+        #! . #! . #!
+        + + + H +
+        . #! . #! .
+        + H + + +
+    """),
+    ("ice", "frozenlake", (7, 8), 0.0, "a frozen lake of stone over a screen breaker; crack the ice", """
+        . . C . .
+        S S S S S
+        S + A + S
+        S + + + S
+        S S S S S
+    """),
+    # ---- fire: dense walls, high lives, screen breakers ----
+    ("fire", "embers", (1, 2), 0.0, "glowing embers in a loose line", """
+        . . . . .
+        . # . # .
+        # . # . #
+        . . . . .
+        . . f . .
+        . #? . #? .
+    """),
+    ("fire", "sparks", (1, 2), 0.0, "a spark pair that jumps from side to side", """
+        . . c . .
+        # # . . .
+        . . . . .
+        . . . # #
+        . . . . .
+        # #? . . .
+    """),
+    ("fire", "flames", (3, 4), 0.0, "tongues of flame of rising height; the gaps are the cool spots", """
+        . . p . .
+        . + . + .
+        # + . + #
+        # # . # #
+        # # # # #?
+    """),
+    ("fire", "firewall", (3, 4), 0.0, "a full firewall with a line breaker to douse it", """
+        . . f . .
+        + + + + +
+        # # H # #
+        . . . . .
+        + . . . +?
+    """),
+    ("fire", "inferno", (5, 6), 0.0, "three hot walls, one screen breaker buried in the middle", """
+        . . P . .
+        + + + + +
+        # # A # #
+        + + + + +
+        . . . . .
+        # # # # #?
+    """),
+    ("fire", "lava", (5, 6), 0.0, "lava flows with bombs floating on them", """
+        . . h . .
+        # B # # #
+        # # # B #
+        . . . . .
+        + + B + +
+    """),
+    ("fire", "eruption", (7, 8), 0.05, "an eruption: fast rocks and bombs burst out of a stone cone", """
+        #! . #! . #!
+        . #! . #! .
+        . S B S .
+        S + + + S
+        + + + + +
+        . . m . .
+    """),
+    ("fire", "hellgate", (7, 8), 0.1, "the gate: four walls thick, breakers for those who aim", """
+        . . C . .
+        + + + + +
+        + + A + +
+        + + + + +
+        + H + + +
+        + + + + +
+    """),
+]
+
+# Fever: the plane cannot crash and the blocks rush (items still fall at the stage's speed),
+# so these are long, full fields to plough through, with coins riding along.
+FEVER = [
+    ("wall_of_gold", "full walls to smash straight through, coins on top", """
+        C . c . C
+        # # # # #
+        # # # # #
+        # # # # #
+        # # # # #
+        # # # # #
+        # # # # #
+        # # # # #
+        # # # # #
+        + + + + +
+        + + + + +
+        + + + + +
+        + + + + +
+    """),
+    ("checkerboard", "a checkerboard of blocks to weave through at full speed", """
+        c . . . c
+        # . # . #
+        . # . # .
+        # . # . #
+        . # . # .
+        # . # . #
+        . # . # .
+        # . # . #
+        . # . # .
+        # . # . #
+        . # . # .
+        # . # . #
+        . # . # .
+    """),
+    ("spiral", "a spiral of blocks around a coin hoard", """
+        # # # # #
+        . . . . #
+        # # # . #
+        # c . . #
+        # C c # #
+        # . . . .
+        # # # # #
+        . . . . #
+        # # # . #
+        # . . . #
+        # # # # #
+    """),
+    ("breaker_rain", "breakers everywhere: every touch sets off a chain", """
+        . . C . .
+        H # # # H
+        # V # V #
+        # # A # #
+        H # # # H
+        # V # V #
+        # # # # #
+        H # # # H
+        # V # V #
+        # # # # #
+    """),
+    ("bomb_party", "bombs to crush for their score, with coins between", """
+        B c B c B
+        # # # # #
+        c B c B c
+        # # # # #
+        B c B c B
+        # # # # #
+        c B c B c
+        # # # # #
+    """),
+    ("stone_river", "a river of heavy stone blocks down the middle lanes", """
+        . . C . .
+        . S S S .
+        . S S S .
+        . S S S .
+        . S S S .
+        . S S S .
+        . S S S .
+        . S S S .
+        . S S S .
+        c . . . c
+    """),
+    ("arrows", "arrowheads pointing up the screen, one after another", """
+        . . # . .
+        . # # # .
+        # # c # #
+        . . # . .
+        . # # # .
+        # # c # #
+        . . # . .
+        . # # # .
+        # # c # #
+        . . # . .
+        . # # # .
+        # # C # #
+    """),
+    ("rainbow", "rows of rising life: every colour of burst in turn", """
+        . c . c .
+        4 4 4 4 4
+        4 4 4 4 4
+        3 3 3 3 3
+        3 3 3 3 3
+        2 2 2 2 2
+        2 2 2 2 2
+        1 1 1 1 1
+        1 1 1 1 1
+    """),
+    ("twin_towers", "two towers on the outer lanes, coins in the middle", """
+        # # . # #
+        # # c # #
+        # # . # #
+        # # c # #
+        # # . # #
+        # # C # #
+        # # . # #
+        # # c # #
+        # # . # #
+        # # c # #
+    """),
+    ("sea_of_blocks", "every slot filled, rows and rows of them", """
+        c c C c c
+        # + # + #
+        + # + # +
+        # + # + #
+        + # + # +
+        # + # + #
+        + # + # +
+        # + # + #
+        + # + # +
+        # + # + #
+        + # + # +
+        # + # + #
+        + # + # +
+        # + # + #
+        + # + # +
+    """),
+]
+
+
+def parse_cell(token, level, harder):
+    """The block statement of one cell, or None for an empty cell."""
+    optional = token.endswith("?")
+    token = token.rstrip("?")
+    fast = token.endswith("!")
+    token = token.rstrip("!")
+    if token == "." or (optional and not harder):
+        return None
+    base = BASE_LIFE[level]
+    speed = FAST_SPEED[level] if fast else 0
+    if token in ITEM_IDS:
+        return (1, ITEM_IDS[token], 1, speed)
+    if token.isdigit():
+        return (0, 1, int(token), speed)
+    if token not in BLOCK_IDS:
+        raise ValueError("unknown cell " + token)
+    life = base
+    if token == "+" or token == "S":
+        life = base + 1
+    elif token == "-" and not harder:
+        life = base - 1
+    life = max(1, min(4, life))
+    if token == "B":
+        life = 1
+    return (0, BLOCK_IDS[token], life, speed)
+
+
+def fmt_float(v):
+    return ("%.2f" % v).rstrip("0").rstrip(".") if v else "0"
+
+
+def render(title, description, level, time_scale, maps, drawing, harder):
+    rows = [r.split() for r in drawing.strip().splitlines()]
+    for r in rows:
+        if len(r) != 5:
+            raise ValueError(title + ": a row needs five cells: " + " ".join(r))
+    out = ["-- " + title + ": " + description, "-- as seen on screen (the bottom row arrives first):"]
+    for r in rows:
+        shown = [c.rstrip("?") if (harder or not c.endswith("?")) else "." for c in r]
+        out.append("--   " + " ".join(s.ljust(2) for s in shown).rstrip())
+    out.append("Level = %d" % level)
+    out.append("TimeScale = %s" % fmt_float(time_scale))
+    out.append("TargetMapId = { " + ", ".join(str(m) for m in maps) + ", }")
+    for r in reversed(rows):
+        out.append("Line = {")
+        for slot, token in enumerate(r, start=1):
+            cell = parse_cell(token, level, harder)
+            if cell is None:
+                continue
+            kind, ident, life, speed = cell
+            out.append("    Block = { Type = %d, Slot = %d, Id = %d, LifeLevel = %d, MovementSpeed = %s, },"
+                       % (kind, slot, ident, life, fmt_float(speed)))
+        out.append("},")
+    text = "\n".join(out) + "\n"
+    # The row count is the number of times the word appears anywhere, comments included.
+    assert text.count("Line") == len(rows), title
+    return text
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    for old in os.listdir(OUT):
+        if old.endswith(".txt"):
+            os.remove(os.path.join(OUT, old))
+    written = 0
+    for home, name, levels, offset, description, drawing in DESIGNS:
+        for harder, level in enumerate(levels):
+            maps = [MAPS[home], MAPS[BORROWER[home]]]
+            title = "%s_l%d_%s" % (home, level, name)
+            text = render(title, description, level, TIME_SCALE[level] + offset, maps, drawing, bool(harder))
+            with open(os.path.join(OUT, title + ".txt"), "w", newline="\n") as f:
+                f.write(text)
+            written += 1
+    for name, description, drawing in FEVER:
+        title = "fever_" + name
+        text = render(title, description, 1, 1.0, [200], drawing, True)
+        with open(os.path.join(OUT, title + ".txt"), "w", newline="\n") as f:
+            f.write(text)
+        written += 1
+    print("wrote %d pattern files to %s" % (written, os.path.normpath(OUT)), file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
