@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class GameObject;
+
 struct TextResource {
     std::string path;            // the resource path it was loaded by
     std::filesystem::path file;  // where it was found
@@ -31,6 +33,11 @@ public:
     static std::optional<TextResource> LoadText(std::string_view path);
     // Resource paths ("Patterns/forest_l1_wall") of the text files in a folder, by file name.
     static std::vector<std::string> ListFolder(std::string_view folder);
+
+    // The template made from the scene document scenes/<path>.json, parsed once and kept by the current
+    // engine (inert: copy it with Scene::Instantiate). nullptr when there is no such document; a malformed one
+    // throws SceneDocumentError naming the file.
+    static GameObject* LoadTemplate(std::string_view path);
 };
 
 }  // namespace platform

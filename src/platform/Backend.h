@@ -1,0 +1,63 @@
+#pragma once
+// The backend boundary: what a backend (headless, desktop) gives the engine. Game code never sees a backend;
+// the program's main() picks one through a factory and hands it to the Engine.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Math.h"
+#include "platform/Screen.h"
+
+namespace platform {
+
+class Engine;
+class Renderer;
+
+// What the backend saw since the previous frame.
+struct FrameInput {
+    bool touching = false;       // the finger (left mouse button) is down now
+    Vec2 touchViewport;          // where it is, viewport 0..1 from the bottom-left, y up
+    bool backPressed = false;    // the back key (Escape) went down since the last frame
+    bool closeRequested = false; // the window was closed: the engine quits with exit code 0
+    std::optional<bool> focused; // set when focus changed
+    std::optional<bool> paused;  // set when the application was suspended or resumed
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // The engine that drives this backend (nullptr when it goes away).
+    virtual void Attach(Engine* engine) { (void)engine; }
+    // Begins a frame: fills `input` and returns the real seconds since the previous frame began (headless:
+    // the simulated frame length). The desktop backend paces to the target frame rate here.
+    virtual double BeginFrame(FrameInput& input) = 0;
+    virtual ScreenInfo screen() const = 0;
+    // nullptr: nothing is drawn and the draw walk is skipped.
+    virtual Renderer* renderer() { return nullptr; }
+    // After the draw phase: show the frame.
+    virtual void Present() {}
+    virtual void SetTargetFrameRate(int framesPerSecond) { (void)framesPerSecond; }
+};
+
+// A per-frame service (audio streaming, the HTTP client's polling): polled in the input phase, after the
+// touch and back key are latched, in the order the services were added (Engine::AddFrameService).
+class FrameService {
+public:
+    virtual ~FrameService() = default;
+    virtual void PollFrame() = 0;
+};
+
+// The desktop backend (SDL2), built in src/platform/desktop/ into sv_desktop: only programs linked with it may
+// call this.
+struct DesktopOptions {
+    int windowWidth = 576;    // pixels
+    int windowHeight = 1024;  // pixels
+    bool fullscreen = false;
+    std::string screenshotFile;   // non-empty: write a PNG of frame screenshotAtFrame, then quit
+    int64_t screenshotAtFrame = -1;
+};
+std::unique_ptr<Backend> CreateDesktopBackend(const DesktopOptions& options);
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+// One tracked touch (the finger, or the mouse's left button on the desktop) and the back key (Escape).
+// Read during a frame; values are latched when the frame begins.
+#include "platform/Math.h"
+
+namespace platform {
+
+class Input {
+public:
+    // The touch went down this frame.
+    static bool TouchDown();
+    // The touch is down (true on the frame it went down, false on the frame it was released).
+    static bool TouchHeld();
+    // The touch was released this frame.
+    static bool TouchUp();
+    // Where the touch is (or was last): viewport 0..1, (0,0) the bottom-left corner of the screen, y up.
+    static Vec2 TouchViewport();
+    // The same point in layout units (origin the screen centre, y up).
+    static Vec2 TouchLayout();
+    // The back key went down this frame.
+    static bool BackKeyDown();
+
+    // Only one touch is ever tracked; kept so start-up can say so.
+    static void SetMultiTouchEnabled(bool enabled);
+    static bool multiTouchEnabled();
+};
+
+}  // namespace platform
