@@ -1,0 +1,52 @@
+// volley-data: the designers' tool for the game's data files.
+#include <iostream>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "TableCommand.h"
+
+namespace {
+
+struct Subcommand {
+    std::string_view name;
+    std::string_view usage;  // one line for --help
+    int (*run)(std::span<const std::string_view> args);
+};
+
+int RunTable(std::span<const std::string_view> args) { return RunTableCommand(args, std::cout, std::cerr); }
+
+// One line per subcommand; a new subcommand is one more entry here (and its own file in this folder).
+// `pattern <file>` and `check [resources-dir]` join this list the same way.
+constexpr Subcommand kSubcommands[] = {
+    {"table", "table <RecordType> <file>   print each record of a table file as one JSON object per line",
+     &RunTable},
+};
+
+void PrintUsage(std::ostream& out) {
+    out << "usage: volley-data <command> [arguments]\n\ncommands:\n";
+    for (const Subcommand& c : kSubcommands) out << "  " << c.usage << '\n';
+    out << "\nrecord types:";
+    for (const std::string_view name : TableRecordTypes()) out << ' ' << name;
+    out << "\n\nexit status: 0 success, 1 the data failed, 2 usage error\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        PrintUsage(std::cerr);
+        return 2;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        PrintUsage(std::cout);
+        return 0;
+    }
+    for (const Subcommand& c : kSubcommands) {
+        if (c.name == args[0]) return c.run(std::span<const std::string_view>(args).subspan(1));
+    }
+    std::cerr << "volley-data: unknown command '" << args[0] << "'\n";
+    PrintUsage(std::cerr);
+    return 2;
+}

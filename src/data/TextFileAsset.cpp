@@ -1,0 +1,23 @@
+#include "data/TextFileAsset.h"
+
+#include "core/GameError.h"
+
+TextFileAsset TextFileAsset::Load(std::string_view path) {
+    TextFileAsset asset;
+    asset.textAsset = platform::Resources::LoadText(path);
+    if (!asset.textAsset) throw GameError("Can't read TextAsset File:" + std::string(path));
+    return asset;
+}
+
+TextFileAsset TextFileAsset::Load(std::string_view path, std::string_view filename) {
+    return Load(std::string(path) + std::string(filename));
+}
+
+std::string_view TextFileAsset::text() const { return textAsset ? textAsset->text() : std::string_view(); }
+
+const std::vector<uint8_t>& TextFileAsset::bytes() const {
+    static const std::vector<uint8_t> kNone;
+    return textAsset ? textAsset->bytes : kNone;
+}
+
+void TextFileAsset::UnloadAsset() { textAsset.reset(); }
