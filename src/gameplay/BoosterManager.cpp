@@ -1,0 +1,135 @@
+#include "gameplay/BoosterManager.h"
+
+#include "core/GameError.h"
+#include "core/Log.h"
+#include "core/RandomGenerator.h"
+#include "player/DataManager.h"
+#include "player/UserDataManager.h"
+
+namespace {
+BoosterManager*& Registered() {
+    static BoosterManager* instance = nullptr;
+    return instance;
+}
+constexpr int kTypes = 6;
+}  // namespace
+
+BoosterManager::BoosterManager(DataManager& data, UserDataManager& userData, RandomGenerator& random)
+    : data_(data), userData_(userData), random_(random) {
+    // A replaced record (sign-in, sign-out) brings its own levels.
+    replacedListener_ = userData_.AddReplacedListener([this] {
+        if (initialized_) Initialize();
+    });
+    Registered() = this;
+}
+
+BoosterManager::~BoosterManager() {
+    userData_.RemoveReplacedListener(replacedListener_);
+    if (Registered() == this) Registered() = nullptr;
+}
+
+BoosterManager* BoosterManager::Instance() { return Registered(); }
+
+void BoosterManager::SetSpecTable(const std::vector<BoosterSpec>& specs) {
+    std::vector<BoosterSpec> table;
+    for (const BoosterSpec& spec : specs) {
+        for (const BoosterSpec& seen : table) {
+            if (seen.EffectType == spec.EffectType) {
+                throw GameError(Format("[BoosterManager] booster table lists effect type {0} twice",
+                                       static_cast<int32_t>(spec.EffectType)));
+            }
+        }
+        table.push_back(spec);
+    }
+    specs_ = std::move(table);
+}
+
+const BoosterSpec* BoosterManager::Spec(int32_t type) const {
+    for (const BoosterSpec& spec : specs_) {
+        if (static_cast<int32_t>(spec.EffectType) == type) return &spec;
+    }
+    return nullptr;
+}
+
+int BoosterManager::Slot(BoosterEffectType type) {
+    const int value = static_cast<int>(type);
+    if (value < 1 || value > kTypes) {
+        throw GameError(Format("[BoosterManager] no booster of effect type {0}", value));
+    }
+    return value - 1;
+}
+
+void BoosterManager::SetLevel(int slot, int32_t level) {
+    const int32_t type = slot + 1;
+    const BoosterSpec* spec = Spec(type);
+    if (!spec) {
+        if (level > 0) throw GameError(Format("[BoosterManager] the booster table has no row for type {0}", type));
+        // A type the table lacks and the player never bought stays at nothing.
+        currentLevel_[slot] = 0;
+        currentValue_[slot] = 0.0f;
+        nextLevelCost_[slot] = -1;
+        return;
+    }
+    currentLevel_[slot] = level;
+    currentValue_[slot] = level >= 1 ? EffectValueAt(*spec, level) : 0.0f;
+    nextLevelCost_[slot] = level >= BoosterMaxLevel ? -1 : CostValueAt(*spec, level + 1);
+}
+
+void BoosterManager::Initialize() {
+    const std::map<int32_t, int32_t> status = data_.GetBoosterStatus();
+    for (int slot = 0; slot < kTypes; ++slot) {
+        const auto it = status.find(slot + 1);
+        int32_t level = it == status.end() ? 0 : it->second;
+        // The record is repaired before it becomes live; this guards a table of another shape.
+        level = std::clamp(level, 0, BoosterMaxLevel);
+        SetLevel(slot, level);
+    }
+    initialized_ = true;
+}
+
+int32_t BoosterManager::GetBoosterLevel(BoosterEffectType type) const { return currentLevel_[Slot(type)]; }
+float BoosterManager::GetBoosterValue(BoosterEffectType type) const { return currentValue_[Slot(type)]; }
+int32_t BoosterManager::GetNextLevelCost(BoosterEffectType type) const { return nextLevelCost_[Slot(type)]; }
+
+bool BoosterManager::DiceBooster(BoosterEffectType type) {
+    const float value = GetBoosterValue(type);
+    const float draw = random_.Value();
+    return DiceFires(draw, value);
+}
+
+float BoosterManager::ItemScoreRatio(float collectScoreRatio) const {
+    return collectScoreRatio + GetBoosterValue(BoosterEffectType::ItemScoreBonus);
+}
+
+bool BoosterManager::UpgradeBooster(BoosterEffectType type) {
+    const int slot = Slot(type);
+    if (currentLevel_[slot] >= BoosterMaxLevel) {
+        throw GameError(Format("Booster level cannot be over {0}", BoosterMaxLevel));
+    }
+    if (!Spec(slot + 1)) throw GameError(Format("[BoosterManager] the booster table has no row for type {0}", slot + 1));
+    if (!data_.UseCoin(nextLevelCost_[slot])) return false;
+    SetLevel(slot, currentLevel_[slot] + 1);
+    data_.UpgradeBoosterLevel(slot + 1);
+    data_.IncreaseBoosterUpgradeCount();
+    return true;
+}
+
+float BoosterManager::EffectValueAt(const BoosterSpec& spec, int32_t level) {
+    const float values[] = {spec.EffectValue_Lv1,  spec.EffectValue_Lv2,  spec.EffectValue_Lv3,  spec.EffectValue_Lv4,
+                            spec.EffectValue_Lv5,  spec.EffectValue_Lv6,  spec.EffectValue_Lv7,  spec.EffectValue_Lv8,
+                            spec.EffectValue_Lv9,  spec.EffectValue_Lv10, spec.EffectValue_Lv11, spec.EffectValue_Lv12,
+                            spec.EffectValue_Lv13, spec.EffectValue_Lv14, spec.EffectValue_Lv15, spec.EffectValue_Lv16,
+                            spec.EffectValue_Lv17, spec.EffectValue_Lv18, spec.EffectValue_Lv19, spec.EffectValue_Lv20};
+    if (level < 1 || level > BoosterMaxLevel) return 0.0f;
+    return values[level - 1];
+}
+
+int32_t BoosterManager::CostValueAt(const BoosterSpec& spec, int32_t level) {
+    const int32_t values[] = {spec.CostValue_Lv1,  spec.CostValue_Lv2,  spec.CostValue_Lv3,  spec.CostValue_Lv4,
+                              spec.CostValue_Lv5,  spec.CostValue_Lv6,  spec.CostValue_Lv7,  spec.CostValue_Lv8,
+                              spec.CostValue_Lv9,  spec.CostValue_Lv10, spec.CostValue_Lv11, spec.CostValue_Lv12,
+                              spec.CostValue_Lv13, spec.CostValue_Lv14, spec.CostValue_Lv15, spec.CostValue_Lv16,
+                              spec.CostValue_Lv17, spec.CostValue_Lv18, spec.CostValue_Lv19, spec.CostValue_Lv20};
+    if (level < 1 || level > BoosterMaxLevel) return -1;
+    return values[level - 1];
+}

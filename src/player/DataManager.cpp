@@ -1,0 +1,605 @@
+#include "player/DataManager.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "core/CalendarClock.h"
+#include "core/DataPaths.h"
+#include "core/Log.h"
+#include "platform/KeyValueStore.h"
+#include "player/TimeManager.h"
+#include "player/UserDataManager.h"
+#include "screens/CoinUIManager.h"
+#include "screens/DialogUIManager.h"
+
+namespace {
+
+// Settings store.
+constexpr const char* kSound = "Sound";
+constexpr const char* kVibration = "Vibration";
+constexpr const char* kLanguage = "Language";
+constexpr const char* kPermissionCheck = "PermissionCheck";
+constexpr const char* kGuestLogin = "GuestLogin";
+// Preference store.
+constexpr const char* kUserData = "UserData";
+constexpr const char* kSelectPlane = "SelectPlane";
+constexpr const char* kSelectBullet = "SelectBullet";
+constexpr const char* kAdventureHighScore = "AdventureHighScore";
+constexpr const char* kGetItemCount = "GetItemCount";
+constexpr const char* kAdvPlayCount = "AdvPlayCount";
+constexpr const char* kSelectBGMList = "SelectBGMList";
+constexpr const char* kFeverCount = "FeverCount";
+constexpr const char* kBoosterUpgrade = "BoosterUpgrade";
+constexpr const char* kGuestId = "GUEST_ID";
+constexpr const char* kUnsyncedId = "UserDataUnsyncedID";
+
+constexpr const char* kProductCode = "K815";
+constexpr int32_t kFirstBoosterType = 1;
+constexpr int32_t kLastBoosterType = 6;
+
+DataManager*& Registered() {
+    static DataManager* instance = nullptr;
+    return instance;
+}
+
+std::string DefaultDeviceIdentifier() {
+    std::string machine;
+    std::ifstream in("/etc/machine-id");
+    std::getline(in, machine);
+    if (machine.empty()) machine = "no-machine-id";
+    const std::string input = machine + kProductCode;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(input.data(), input.size(), digest, &size, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < size && i < 16; ++i) {
+        out += kHex[digest[i] >> 4];
+        out += kHex[digest[i] & 15];
+    }
+    return out;
+}
+
+std::vector<int32_t> ParseIdList(const std::string& text) {
+    std::vector<int32_t> ids;
+    if (text.empty()) return ids;
+    const nlohmann::json list = nlohmann::json::parse(text, nullptr, false);
+    if (!list.is_array()) return ids;
+    for (const nlohmann::json& id : list) {
+        if (!id.is_number_integer()) return {};
+        const int64_t v = id.get<int64_t>();
+        if (v < INT32_MIN || v > INT32_MAX) return {};
+        ids.push_back(static_cast<int32_t>(v));
+    }
+    return ids;
+}
+
+void SortUnique(std::vector<int32_t>& ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+}  // namespace
+
+DataManager::DataManager(UserDataManager& userData, ServerSync& server, Hooks hooks)
+    : userData_(userData), server_(server), hooks_(std::move(hooks)) {
+    replacedListener_ = userData_.AddReplacedListener([this] { OnRecordReplaced(); });
+    Registered() = this;
+}
+
+DataManager::~DataManager() {
+    userData_.RemoveReplacedListener(replacedListener_);
+    if (Registered() == this) Registered() = nullptr;
+}
+
+DataManager* DataManager::Instance() { return Registered(); }
+
+void DataManager::SetSkinTables(const std::vector<CustomizeSpecPlane>* planes,
+                                const std::vector<CustomizeSpecBullet>* bullets,
+                                const std::vector<CustomizeSpecBGM>* bgms) {
+    planes_ = planes;
+    bullets_ = bullets;
+    bgms_ = bgms;
+}
+
+std::string DataManager::UserId() const { return hooks_.userId ? hooks_.userId() : std::string(); }
+bool DataManager::TokenIssued() const { return hooks_.isTokenIssued && hooks_.isTokenIssued(); }
+
+// ---- persistence ----
+
+void DataManager::InitializeOnAwake(const std::filesystem::path& dataDir) {
+    const std::filesystem::path dir = dataDir.empty() ? DataPaths::DataDir() : dataDir;
+    settings_ = std::make_unique<KeyValueStore>(dir / "settings.db");
+    progress_ = std::make_unique<KeyValueStore>(dir / "progress.db");
+    LoadLocalData();
+    todayPlayData_ = std::make_unique<TodayPlayData>(*settings_);
+    todayPlayData_->Initialize();
+    if (nSound != 0 && hooks_.pauseAudio) hooks_.pauseAudio(true);
+}
+
+void DataManager::LoadLocalData() {
+    nSound = settings_->GetInt(kSound, 0);
+    nVibration = settings_->GetInt(kVibration, GetDefaultVibrationValue());
+    nSelectLanguage = settings_->GetInt(kLanguage, GetDefaultLanguage());
+    isPermissionChecked = settings_->GetInt(kPermissionCheck, 0);
+
+    const std::string text = progress_->GetString(kUserData);
+    UserData record;
+    if (!text.empty()) {
+        std::string error;
+        std::optional<UserData> parsed = UserData::FromJson(text, &error);
+        if (parsed) record = std::move(*parsed);
+        else KeepUnreadableRecord(text, error);
+    }
+    unsyncedId_ = progress_->GetString(kUnsyncedId);
+    // Loading is not a replacement by the server: the unconfirmed changes stay unconfirmed.
+    loading_ = true;
+    userData_.UpdateUserDataFromLocal(std::move(record));
+    loading_ = false;
+
+    nSelectPlaneId = progress_->GetInt(kSelectPlane, DefaultPlaneUniqueID);
+    nSelectBulletId = progress_->GetInt(kSelectBullet, DefaultBulletUniqueID);
+    nAdventureHighScore = progress_->GetLong(kAdventureHighScore, 0);
+    nGetItemCount = progress_->GetInt(kGetItemCount, 0);
+    nAdvPlayCount = progress_->GetInt(kAdvPlayCount, 0);
+
+    SelectBGMList = ParseIdList(progress_->GetString(kSelectBGMList));
+    if (SelectBGMList.empty()) SelectBGMList.push_back(DefaultBGMUniqueID);
+    SortUnique(SelectBGMList);
+}
+
+void DataManager::KeepUnreadableRecord(const std::string& text, const std::string& error) {
+    const CalendarTime now = CalendarClock::UtcNow();
+    std::string stamp = FormatIso8601Utc(std::chrono::floor<std::chrono::seconds>(now));
+    std::erase(stamp, '-');
+    std::erase(stamp, ':');
+    std::string key = std::string(kUserData) + ".corrupt-" + stamp;
+    for (int n = 2; progress_->HasKey(key); ++n) key = std::string(kUserData) + ".corrupt-" + stamp + "-" + std::to_string(n);
+    progress_->SetString(key, text);
+    const std::string message =
+        Format("[DataManager] the saved user record in {0} is unreadable ({1}); kept under \"{2}\", starting a new record",
+               progress_->File().string(), error, key);
+    Log::Error("{0}", message);
+    std::cerr << message << '\n';
+}
+
+void DataManager::SaveLocalData() {
+    {
+        KeyValueStore::Transaction transaction(*settings_);
+        settings_->SetInt(kSound, nSound);
+        settings_->SetInt(kVibration, nVibration);
+        settings_->SetInt(kLanguage, nSelectLanguage);
+        settings_->SetInt(kPermissionCheck, isPermissionChecked);
+        transaction.Commit();
+    }
+    userData_.SetLastPacketTime(TimeManager::Now());
+    const std::string bgm = nlohmann::json(SelectBGMList).dump();
+    KeyValueStore::Transaction transaction(*progress_);
+    progress_->SetString(kUserData, userData_.GetUserData().ToJson());
+    progress_->SetInt(kSelectPlane, nSelectPlaneId);
+    progress_->SetInt(kSelectBullet, nSelectBulletId);
+    progress_->SetInt(kGetItemCount, nGetItemCount);
+    progress_->SetInt(kAdvPlayCount, nAdvPlayCount);
+    progress_->SetLong(kAdventureHighScore, nAdventureHighScore);
+    progress_->SetString(kSelectBGMList, bgm);
+    progress_->SetString(kUnsyncedId, unsyncedId_);
+    transaction.Commit();
+}
+
+void DataManager::MarkRecordChanged() {
+    ++recordGeneration_;
+    const std::string id = UserId();
+    if (!id.empty()) unsyncedId_ = id;
+}
+
+bool DataManager::CanUpload() const {
+    if (!TokenIssued() || !server_.IsNetworkReachable()) return false;
+    const std::string id = UserId();
+    return !id.empty() && loginHandledId_ == id;
+}
+
+void DataManager::SaveServerData() {
+    if (!TokenIssued() || !server_.IsNetworkReachable()) return;
+    const std::string id = UserId();
+    if (id.empty() || loginHandledId_ != id) {
+        // The record of this id has not been fetched yet: an upload now could overwrite it.
+        Log::Notice("[DataManager] upload held until the login step of the current user id");
+        return;
+    }
+    const uint64_t generation = recordGeneration_;
+    server_.UpdateUserData(id, userData_.GetUserData(), [this, generation, id](bool success, int32_t status) {
+        if (!success) {
+            Log::Notice("UserData Post Failed : {0}", status);
+            return;
+        }
+        Log::Notice("UserData Post Success");
+        if (generation == recordGeneration_ && unsyncedId_ == id) {
+            unsyncedId_.clear();
+            progress_->SetString(kUnsyncedId, "");
+        }
+    });
+}
+
+void DataManager::ShowCoins() {
+    const int64_t coins = userData_.GetUserData().CoinAmount;
+    if (hooks_.showCoins) hooks_.showCoins(coins);
+    else if (CoinUIManager* coinUI = CoinUIManager::Instance()) coinUI->SetUserCoin(coins);
+}
+
+void DataManager::OnRecordReplaced() {
+    if (loading_) return;
+    // The live record is now the server's own copy: nothing in it is unconfirmed.
+    unsyncedId_.clear();
+    ++recordGeneration_;
+    if (planes_ && bullets_) CheckCurrentSkinAvailable();
+}
+
+// ---- settings and selection ----
+
+void DataManager::SetSound(bool on) {
+    nSound = on ? 0 : 1;
+    if (hooks_.pauseAudio) hooks_.pauseAudio(!on);
+    SaveLocalData();
+}
+
+void DataManager::SetVibration(bool on) {
+    nVibration = on ? 0 : 1;
+    SaveLocalData();
+}
+
+void DataManager::SetSelectLang(int32_t language) {
+    nSelectLanguage = language;
+    SaveLocalData();
+}
+
+void DataManager::SetPermissionCheck() {
+    isPermissionChecked = 1;
+    SaveLocalData();
+}
+
+void DataManager::ChangePlane(int32_t id) {
+    nSelectPlaneId = id;
+    SaveLocalData();
+}
+
+void DataManager::ChangeBullet(int32_t id) {
+    nSelectBulletId = id;
+    if (hooks_.changeBulletPool) hooks_.changeBulletPool(id);
+    SaveLocalData();
+}
+
+void DataManager::AddSelectBGM(int32_t id) {
+    if (std::find(SelectBGMList.begin(), SelectBGMList.end(), id) != SelectBGMList.end()) return;
+    SelectBGMList.push_back(id);
+    SortUnique(SelectBGMList);
+    SaveLocalData();
+}
+
+void DataManager::DelSelectBGM(int32_t id) {
+    std::erase(SelectBGMList, id);
+    SortUnique(SelectBGMList);
+    SaveLocalData();
+}
+
+bool DataManager::IsBGMUnlocked(int32_t id) const {
+    if (!bgms_) return true;
+    return std::any_of(bgms_->begin(), bgms_->end(), [id](const CustomizeSpecBGM& row) { return row.UniqueID == id; });
+}
+
+// ---- ownership ----
+
+bool DataManager::IsPlaneAvailable(int32_t id) const {
+    if (userData_.GetUserData().HasSkin(id)) return true;
+    if (!planes_) return false;
+    for (const CustomizeSpecPlane& row : *planes_) {
+        if (row.UniqueID == id) return row.CostType == CostType::Cash || row.IsVIP;
+    }
+    return false;
+}
+
+bool DataManager::IsBulletAvailable(int32_t id) const {
+    if (userData_.GetUserData().HasSkin(id)) return true;
+    if (!bullets_) return false;
+    for (const CustomizeSpecBullet& row : *bullets_) {
+        if (row.UniqueID == id) return row.CostType == CostType::Cash || row.IsVIP;
+    }
+    return false;
+}
+
+int32_t DataManager::CountOwned(bool planes) const {
+    int32_t count = 0;
+    if (planes && planes_) {
+        for (const CustomizeSpecPlane& row : *planes_) count += IsPlaneAvailable(row.UniqueID) ? 1 : 0;
+    } else if (!planes && bullets_) {
+        for (const CustomizeSpecBullet& row : *bullets_) count += IsBulletAvailable(row.UniqueID) ? 1 : 0;
+    }
+    return count;
+}
+
+void DataManager::AddUnlockPlane(int32_t id) {
+    userData_.AddSkin(id);
+    MarkRecordChanged();
+    SaveLocalData();
+    if (hooks_.planeCountAchievement) hooks_.planeCountAchievement(CountOwned(true));
+    if (CanUpload()) server_.AddSkin(UserId(), userData_.GetUserData().UserIndex, id);
+    // The price already left in an upload of its own; this one carries the skin with it.
+    SaveServerData();
+}
+
+void DataManager::AddUnlockBullet(int32_t id) {
+    userData_.AddSkin(id);
+    MarkRecordChanged();
+    SaveLocalData();
+    if (hooks_.bulletCountAchievement) hooks_.bulletCountAchievement(CountOwned(false));
+    if (CanUpload()) server_.AddSkin(UserId(), userData_.GetUserData().UserIndex, id);
+    SaveServerData();
+}
+
+void DataManager::CheckCurrentSkinAvailable() {
+    if (!IsPlaneAvailable(nSelectPlaneId)) {
+        Log::Notice("[DataManager] plane {0} is not owned; {1} selected", nSelectPlaneId, DefaultPlaneUniqueID);
+        nSelectPlaneId = DefaultPlaneUniqueID;
+    }
+    if (!IsBulletAvailable(nSelectBulletId)) {
+        Log::Notice("[DataManager] bullet {0} is not owned; {1} selected", nSelectBulletId, DefaultBulletUniqueID);
+        nSelectBulletId = DefaultBulletUniqueID;
+        if (hooks_.changeBulletPool) hooks_.changeBulletPool(nSelectBulletId);
+    }
+}
+
+bool DataManager::IsSkinRowUnowned(int32_t id) const {
+    if (id < SkinIDIdentifier) {
+        if (!planes_) return false;
+        for (const CustomizeSpecPlane& row : *planes_) {
+            if (row.UniqueID == id) return !row.IsDefault && !IsPlaneAvailable(id);
+        }
+        return false;
+    }
+    if (!bullets_) return false;
+    for (const CustomizeSpecBullet& row : *bullets_) {
+        if (row.UniqueID == id) return !row.IsDefault && !IsBulletAvailable(id);
+    }
+    return false;
+}
+
+bool DataManager::IsFreeSkinAvailable() const { return IsSkinRowUnowned(userData_.GetUserData().TodayFreeSkin); }
+
+bool DataManager::IsLimitedGiftAvailable() const {
+    const UserData& record = userData_.GetUserData();
+    if (!record.TodayFirstPacketTime) return false;
+    const CalendarTime end = record.TodayFirstPacketTime->ToTime() + std::chrono::minutes{TodayFirstLoginGiftMinutes};
+    if (!(TimeManager::Now() < end)) return false;
+    return IsSkinRowUnowned(record.TimeLimitedFreeSkin);
+}
+
+// ---- coins and counters ----
+
+bool DataManager::AddCoin(int64_t nCoin, bool needToSaveServer) {
+    const bool added = userData_.AddCoin(nCoin);
+    if (!added) return false;
+    if (nCoin != 0) MarkRecordChanged();
+    ShowCoins();
+    SaveLocalData();
+    if (needToSaveServer) {
+        if (hooks_.accumulatedCoinAchievement) hooks_.accumulatedCoinAchievement(nCoin);
+        SaveServerData();
+    }
+    return true;
+}
+
+bool DataManager::UseCoin(int64_t nCoin) {
+    if (!userData_.UseCoin(nCoin)) return false;
+    if (nCoin != 0) MarkRecordChanged();
+    ShowCoins();
+    SaveLocalData();
+    SaveServerData();
+    return true;
+}
+
+void DataManager::SaveItemCount(int32_t nAddItemCount) {
+    nGetItemCount += nAddItemCount;
+    if (hooks_.accumulatedItemAchievement) hooks_.accumulatedItemAchievement(nAddItemCount);
+    SaveLocalData();
+}
+
+void DataManager::SaveAdvPlayCounter(int32_t nAddCounter) {
+    nAdvPlayCount += nAddCounter;
+    SaveLocalData();
+    if (hooks_.playCountAchievement) hooks_.playCountAchievement(nAdvPlayCount);
+}
+
+void DataManager::SaveAdventureHighScore(int64_t nScore) {
+    nAdventureHighScore = nScore;
+    if (hooks_.bestScoreAchievement) hooks_.bestScoreAchievement(nScore);
+    userData_.UpdateHighScore(nScore);
+    MarkRecordChanged();
+    SaveLocalData();
+    SaveServerData();
+}
+
+void DataManager::IncreaseFeverCount() {
+    const int32_t total = progress_->GetInt(kFeverCount, 0) + 1;
+    progress_->SetInt(kFeverCount, total);
+    if (hooks_.feverCountAchievement) hooks_.feverCountAchievement(total);
+}
+
+void DataManager::IncreaseBoosterUpgradeCount() {
+    const int32_t total = progress_->GetInt(kBoosterUpgrade, 0) + 1;
+    progress_->SetInt(kBoosterUpgrade, total);
+    if (hooks_.boosterUpgradeAchievement) hooks_.boosterUpgradeAchievement(total);
+}
+
+bool DataManager::AddAdsShowCounter() {
+    userData_.IncreaseAdsShowCounter();
+    MarkRecordChanged();
+    SaveLocalData();
+    SaveServerData();
+    return true;
+}
+
+bool DataManager::UseAdsCounter(int32_t n) {
+    if (!userData_.UseAdsShowCounter(n)) return false;
+    if (n != 0) MarkRecordChanged();
+    SaveLocalData();
+    SaveServerData();
+    return true;
+}
+
+void DataManager::SetLastAdsShowDate() {
+    userData_.UpdateNextRewardAdsTime();
+    MarkRecordChanged();
+    SaveLocalData();
+    SaveServerData();
+}
+
+// ---- boosters ----
+
+std::map<int32_t, int32_t> DataManager::GetBoosterStatus() const {
+    std::map<int32_t, int32_t> status = userData_.GetUserData().BoosterStatus;
+    for (int32_t type = kFirstBoosterType; type <= kLastBoosterType; ++type) status.try_emplace(type, 0);
+    return status;
+}
+
+int32_t DataManager::GetBoosterLevel(int32_t type) const {
+    const auto& status = userData_.GetUserData().BoosterStatus;
+    const auto it = status.find(type);
+    return it == status.end() ? 0 : it->second;
+}
+
+void DataManager::UpgradeBoosterLevel(int32_t type) {
+    userData_.UpgradeBoosterLevel(type);
+    MarkRecordChanged();
+    SaveLocalData();
+    if (CanUpload()) {
+        server_.SetBoosterLevel(UserId(), userData_.GetUserData().UserIndex, type, GetBoosterLevel(type));
+    }
+    SaveServerData();
+}
+
+// ---- identity and login ----
+
+std::string DataManager::GetDeviceUniqueIdentifier() {
+    std::string id = progress_->GetString(kGuestId);
+    if (!id.empty()) return id;
+    const std::string device = hooks_.deviceUniqueIdentifier ? hooks_.deviceUniqueIdentifier() : DefaultDeviceIdentifier();
+    id = Format("{0}_{1}", device, CalendarClock::UnixSeconds());
+    // A write outside a transaction commits at once, and synchronous=FULL makes the commit durable.
+    progress_->SetString(kGuestId, id);
+    return id;
+}
+
+void DataManager::SetGuestLogin() { settings_->SetInt(kGuestLogin, 1); }
+void DataManager::ClearGuestLogin() { settings_->SetInt(kGuestLogin, 0); }
+bool DataManager::GetGuestLogin() const { return settings_->GetInt(kGuestLogin, 0) == 1; }
+
+void DataManager::InitializeAfterAuthenticate(const std::string& beforeID, std::function<void()> callback) {
+    if (!TokenIssued()) {
+        if (callback) callback();
+        return;
+    }
+    const int32_t oldIndex = userData_.GetUserData().UserIndex;
+    const std::string id = UserId();
+    if (!id.empty() && unsyncedId_ == id) {
+        // Changes of this same id that the server never confirmed (played offline, or uploads
+        // that failed) go up first, so the server copy fetched next already holds them.
+        const uint64_t generation = recordGeneration_;
+        Log::Notice("[DataManager] uploading unconfirmed local progress before the server copy");
+        server_.UpdateUserData(id, userData_.GetUserData(),
+                               [this, beforeID, id, oldIndex, generation, callback](bool success, int32_t status) {
+                                   if (success) {
+                                       Log::Notice("UserData Post Success");
+                                       if (generation == recordGeneration_ && unsyncedId_ == id) {
+                                           unsyncedId_.clear();
+                                           progress_->SetString(kUnsyncedId, "");
+                                       }
+                                   } else {
+                                       Log::Notice("UserData Post Failed : {0}", status);
+                                   }
+                                   FetchServerCopy(beforeID, id, oldIndex, success, callback);
+                               });
+        return;
+    }
+    FetchServerCopy(beforeID, id, oldIndex, true, std::move(callback));
+}
+
+void DataManager::FetchServerCopy(const std::string& beforeID, const std::string& id, int32_t oldIndex,
+                                  bool uploadConfirmed, std::function<void()> callback) {
+    // When the upload failed, replacing the record would throw the unconfirmed progress away:
+    // keep it and take only what the server writes.
+    const auto mode =
+        uploadConfirmed ? UserDataManager::ServerCopy::Replace : UserDataManager::ServerCopy::ServerFieldsOnly;
+    userData_.UpdateUserDataFromServer(
+        beforeID, id, [this, beforeID, id, oldIndex, callback]() { FinishLogin(beforeID, id, oldIndex, callback); },
+        mode);
+}
+
+void DataManager::FinishLogin(const std::string& beforeID, const std::string& id, int32_t oldIndex,
+                              std::function<void()> callback) {
+    loginHandledId_ = id;
+    const bool socialConnected = hooks_.socialIsConnected && hooks_.socialIsConnected();
+    if (beforeID.empty() || !socialConnected) {
+        ShowCoins();
+        if (callback) callback();
+        return;
+    }
+    const int32_t newIndex = userData_.GetUserData().UserIndex;
+    Log::Notice("[DataManager] USERID {0} to {1}", oldIndex, newIndex);
+    if (oldIndex == newIndex) {
+        ShowCoins();
+        if (callback) callback();
+        return;
+    }
+    auto confirm = [this, callback]() {
+        ShowCoins();
+        if (callback) callback();
+    };
+    auto cancel = [this]() {
+        if (hooks_.socialSignOut) hooks_.socialSignOut();
+    };
+    if (hooks_.dialog) {
+        hooks_.dialog(ConstStringEnum::UI_Notice_Connect_Warning, confirm, cancel);
+    } else if (DialogUIManager* dialog = DialogUIManager::Instance()) {
+        dialog->Initialize(ConstStringEnum::UI_Notice_Connect_Warning, confirm, cancel);
+    } else {
+        Log::Warning("[DataManager] no dialog to ask about the account switch; keeping the signed-in record");
+        confirm();
+    }
+}
+
+int32_t DataManager::GetDefaultLanguage() const {
+    std::string name;
+    if (hooks_.systemLanguage) name = hooks_.systemLanguage();
+    else if (const char* lang = std::getenv("LANG")) name = lang;
+    return LanguageFromLocaleName(name);
+}
+
+int32_t DataManager::LanguageFromLocaleName(const std::string& name) {
+    std::string text;
+    for (char c : name) {
+        if (c == '.' || c == '@') break;
+        text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const size_t split = text.find_first_of("_-");
+    const std::string language = text.substr(0, split);
+    const std::string rest = split == std::string::npos ? std::string() : text.substr(split + 1);
+    if (language == "en") return static_cast<int32_t>(LanguageType::EN);
+    if (language == "ko") return static_cast<int32_t>(LanguageType::KO);
+    if (language == "pt") return static_cast<int32_t>(LanguageType::PT);
+    if (language == "es") return static_cast<int32_t>(LanguageType::ES);
+    if (language == "th") return static_cast<int32_t>(LanguageType::TH);
+    if (language == "zh") {
+        // Plain Chinese without a script or region says nothing about the characters: English.
+        if (rest.starts_with("hant") || rest == "tw" || rest == "hk" || rest == "mo") {
+            return static_cast<int32_t>(LanguageType::TW);
+        }
+        if (rest.starts_with("hans") || rest == "cn" || rest == "sg") return static_cast<int32_t>(LanguageType::CN);
+    }
+    return static_cast<int32_t>(LanguageType::EN);
+}

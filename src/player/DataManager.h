@@ -1,0 +1,202 @@
+#pragma once
+// Everything the game keeps on the device: settings, selections, statistics, the guest id and the
+// local copy of the user record. Every change is written to the stores before the operation
+// returns; changes the server must know are uploaded when a token is issued and the login step
+// has handled the record of the current id.
+//
+// Stores (both in the data folder):
+//   settings.db  "Sound" "Vibration" "Language" "PermissionCheck" "GuestLogin" + the daily counters
+//   progress.db  "UserData" "SelectPlane" "SelectBullet" "AdventureHighScore" "GetItemCount"
+//                "AdvPlayCount" "SelectBGMList" "FeverCount" "BoosterUpgrade" "GUEST_ID"
+//                "UserDataUnsyncedID" (the id whose local record holds changes the server has not
+//                confirmed; empty = none)
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/ConstStringEnum.h"
+#include "data/records/CustomizeSpecBGM.h"
+#include "data/records/CustomizeSpecBullet.h"
+#include "data/records/CustomizeSpecPlane.h"
+#include "player/ServerSync.h"
+#include "player/TodayPlayData.h"
+
+class KeyValueStore;
+class UserDataManager;
+
+class DataManager {
+public:
+    // What the player data reaches in other parts of the game. Each is optional: an empty one does
+    // nothing (reports) or answers the stated default. Start-up wires them.
+    struct Hooks {
+        // GameInstance.UserID and GameInstance.IsTokenIssued (defaults: "" and false).
+        std::function<std::string()> userId;
+        std::function<bool()> isTokenIssued;
+        // The platform's device unique identifier (default: a hash of /etc/machine-id and "K815").
+        std::function<std::string()> deviceUniqueIdentifier;
+        // The system language, as LANG gives it ("ko_KR.UTF-8"; default: $LANG).
+        std::function<std::string()> systemLanguage;
+        // Audio output paused (sound off) or resumed.
+        std::function<void(bool paused)> pauseAudio;
+        // ObjectPoolManager.ChangeBullet: rebuild the bullet pool for the selected bullet.
+        std::function<void(int32_t bulletId)> changeBulletPool;
+        // CoinUIManager.SetUserCoin (default: the CoinUIManager instance, when there is one).
+        std::function<void(int64_t coins)> showCoins;
+        // SocialManager.IsConnected (default false) and SocialManager.SignOut.
+        std::function<bool()> socialIsConnected;
+        std::function<void()> socialSignOut;
+        // The two-button dialog (default: the DialogUIManager instance, when there is one).
+        std::function<void(ConstStringEnum message, std::function<void()> ok, std::function<void()> cancel)> dialog;
+        // AchievementManager reports.
+        std::function<void(int64_t amount)> accumulatedCoinAchievement;
+        std::function<void(int32_t amount)> accumulatedItemAchievement;
+        std::function<void(int32_t total)> playCountAchievement;
+        std::function<void(int64_t score)> bestScoreAchievement;
+        std::function<void(int32_t total)> feverCountAchievement;
+        std::function<void(int32_t total)> boosterUpgradeAchievement;
+        std::function<void(int32_t owned)> planeCountAchievement;
+        std::function<void(int32_t owned)> bulletCountAchievement;
+    };
+
+    DataManager(UserDataManager& userData, ServerSync& server, Hooks hooks = {});
+    ~DataManager();
+    DataManager(const DataManager&) = delete;
+    DataManager& operator=(const DataManager&) = delete;
+
+    // The one registered manager (the latest constructed and still alive); nullptr before.
+    static DataManager* Instance();
+
+    // The tables that decide ownership. Until they are given, only the record's skin list counts.
+    void SetSkinTables(const std::vector<CustomizeSpecPlane>* planes, const std::vector<CustomizeSpecBullet>* bullets,
+                       const std::vector<CustomizeSpecBGM>* bgms);
+
+    // Persistence.
+    // Opens settings.db and progress.db in `dataDir` (empty = DataPaths::DataDir()), loads, creates
+    // the daily counters and pauses audio when sound is off.
+    void InitializeOnAwake(const std::filesystem::path& dataDir = {});
+    void LoadLocalData();
+    // One transaction on each store: a kill leaves the previous save or this one, never a mix.
+    void SaveLocalData();
+    void SaveServerData();
+
+    // Settings and selection.
+    bool GetSound() const { return nSound == 0; }
+    void SetSound(bool on);
+    bool GetVibration() const { return nVibration == 0; }
+    void SetVibration(bool on);
+    int32_t GetLanguage() const { return nSelectLanguage; }
+    void SetSelectLang(int32_t language);
+    void SetPermissionCheck();
+    void ChangePlane(int32_t id);
+    void ChangeBullet(int32_t id);
+    void AddSelectBGM(int32_t id);
+    void DelSelectBGM(int32_t id);
+    bool IsBGMUnlocked(int32_t id) const;
+
+    // Ownership.
+    bool IsPlaneAvailable(int32_t id) const;
+    bool IsBulletAvailable(int32_t id) const;
+    void AddUnlockPlane(int32_t id);
+    void AddUnlockBullet(int32_t id);
+    // Selects 1001 / 10001 when the selected plane / bullet is not owned. Does not save.
+    void CheckCurrentSkinAvailable();
+    bool IsFreeSkinAvailable() const;
+    bool IsLimitedGiftAvailable() const;
+
+    // Coins and counters.
+    bool AddCoin(int64_t nCoin, bool needToSaveServer);
+    bool UseCoin(int64_t nCoin);
+    void SaveItemCount(int32_t nAddItemCount);
+    void SaveAdvPlayCounter(int32_t nAddCounter);
+    void SaveAdventureHighScore(int64_t nScore);
+    void IncreaseFeverCount();
+    void IncreaseBoosterUpgradeCount();
+    bool AddAdsShowCounter();
+    bool UseAdsCounter(int32_t n);
+    void SetLastAdsShowDate();
+
+    // Boosters: every type 1 to 6, missing ones at level 0.
+    std::map<int32_t, int32_t> GetBoosterStatus() const;
+    int32_t GetBoosterLevel(int32_t type) const;
+    void UpgradeBoosterLevel(int32_t type);
+
+    // Identity and login.
+    std::string GetDeviceUniqueIdentifier();
+    void SetGuestLogin();
+    void ClearGuestLogin();
+    bool GetGuestLogin() const;
+    // The step after a login (token already requested): uploads first what the local record holds
+    // unconfirmed for this same id, then takes the server copy, then continues with `callback`
+    // (not called when the player cancels an account switch, which signs out instead).
+    void InitializeAfterAuthenticate(const std::string& beforeID, std::function<void()> callback);
+
+    int32_t GetDefaultLanguage() const;
+    static int32_t GetDefaultVibrationValue() { return 1; }
+    // LanguageType for a LANG-style text ("pt_BR.UTF-8", "zh-Hant", "th").
+    static int32_t LanguageFromLocaleName(const std::string& name);
+
+    // The local record holds changes that `id` has not had confirmed by the server.
+    bool HasUnsyncedChanges() const { return !unsyncedId_.empty(); }
+    const std::string& UnsyncedUserId() const { return unsyncedId_; }
+    // The id whose record the last login step handled; uploads wait for the current id.
+    const std::string& LoginHandledUserId() const { return loginHandledId_; }
+
+    KeyValueStore& SettingsStore() { return *settings_; }
+    KeyValueStore& ProgressStore() { return *progress_; }
+    TodayPlayData& GetTodayPlayData() { return *todayPlayData_; }
+
+    // Cached values (plain fields, as the screens read them).
+    int32_t nSelectPlaneId = 1001;
+    int32_t nSelectBulletId = 10001;
+    int64_t nAdventureHighScore = 0;
+    int32_t nGetItemCount = 0;
+    int32_t nAdvPlayCount = 0;
+    int32_t isPermissionChecked = 0;
+    int32_t nSound = 0;
+    int32_t nVibration = 1;
+    int32_t nSelectLanguage = 0;
+    std::vector<int32_t> SelectBGMList;
+    bool bIsNetwork = false;
+
+    static constexpr int32_t DefaultPlaneUniqueID = 1001;
+    static constexpr int32_t DefaultBulletUniqueID = 10001;
+    static constexpr int32_t DefaultBGMUniqueID = 101;
+    static constexpr int32_t SkinIDIdentifier = 10000;
+    static constexpr int32_t TodayFirstLoginGiftMinutes = 15;
+
+private:
+    std::string UserId() const;
+    bool TokenIssued() const;
+    // The record changed in a way the server must learn.
+    void MarkRecordChanged();
+    bool CanUpload() const;
+    void ShowCoins();
+    void OnRecordReplaced();
+    void FetchServerCopy(const std::string& beforeID, const std::string& id, int32_t oldIndex, bool uploadConfirmed,
+                         std::function<void()> callback);
+    void FinishLogin(const std::string& beforeID, const std::string& id, int32_t oldIndex,
+                     std::function<void()> callback);
+    bool IsSkinRowUnowned(int32_t id) const;
+    int32_t CountOwned(bool planes) const;
+    // A "UserData" text that does not parse is kept under a key of its own before it is replaced.
+    void KeepUnreadableRecord(const std::string& text, const std::string& error);
+
+    UserDataManager& userData_;
+    ServerSync& server_;
+    Hooks hooks_;
+    std::unique_ptr<KeyValueStore> settings_;
+    std::unique_ptr<KeyValueStore> progress_;
+    std::unique_ptr<TodayPlayData> todayPlayData_;
+    const std::vector<CustomizeSpecPlane>* planes_ = nullptr;
+    const std::vector<CustomizeSpecBullet>* bullets_ = nullptr;
+    const std::vector<CustomizeSpecBGM>* bgms_ = nullptr;
+    int replacedListener_ = 0;
+    std::string unsyncedId_;
+    uint64_t recordGeneration_ = 0;
+    std::string loginHandledId_;
+    bool loading_ = false;
+};

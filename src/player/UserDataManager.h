@@ -1,0 +1,76 @@
+#pragma once
+// Owns the one live user record and performs every change on it, so the rules on coins and
+// counters live in one place. Changes are in memory only: DataManager saves and uploads.
+// Every record that becomes live is first repaired (RepairUserData); listeners hear of each
+// replacement so that nothing keeps using the old record's boosters or selection.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/CalendarClock.h"
+#include "player/ServerSync.h"
+#include "player/UserData.h"
+
+class UserDataManager {
+public:
+    // `server` fetches the server copy; `deviceUniqueIdentifier` is sent with the fetch.
+    UserDataManager(ServerSync& server, std::function<std::string()> deviceUniqueIdentifier);
+    ~UserDataManager();
+    UserDataManager(const UserDataManager&) = delete;
+    UserDataManager& operator=(const UserDataManager&) = delete;
+
+    // The one registered manager (the latest constructed and still alive); nullptr before.
+    static UserDataManager* Instance();
+
+    // The live record; callers fetch it anew each time, a replacement makes old references stale.
+    const UserData& GetUserData() const { return userData_; }
+    const OtherUserData& GetOtherUserData() const { return otherUserData_; }
+
+    // Makes `record` the live record (repaired) and decodes its other-data block.
+    void UpdateUserDataFromLocal(UserData record);
+
+    // How a downloaded record is taken.
+    enum class ServerCopy {
+        Replace,          // the server copy replaces the live record entirely
+        ServerFieldsOnly  // local progress the server has not confirmed stays; only the fields the
+                          // server writes (index, code, daily offers, first contact) are taken
+    };
+    // Fetches `id`'s server copy; `callback` runs once whatever happens. A record with negative
+    // coins is refused (logged) and the live record kept.
+    void UpdateUserDataFromServer(const std::string& beforeID, const std::string& id, std::function<void()> callback,
+                                  ServerCopy mode = ServerCopy::Replace);
+
+    // Called after every replacement of the live record (from the store or the server).
+    using ReplacedListener = std::function<void()>;
+    int AddReplacedListener(ReplacedListener listener);
+    void RemoveReplacedListener(int handle);
+
+    void AddSkin(int32_t id);
+    void SetLastPacketTime(CalendarTime time);
+    // Keeps the larger score, then always re-encodes the block into the record.
+    void UpdateHighScore(int64_t score);
+    // Negative amounts throw GameError with the fixed messages; nothing changes then.
+    bool AddCoin(int64_t amount);
+    bool UseCoin(int64_t amount);
+    bool IncreaseAdsShowCounter();
+    bool UseAdsShowCounter(int32_t amount);
+    // The next free-coin ad: server-corrected now + 120 minutes.
+    void UpdateNextRewardAdsTime();
+    // Missing entry becomes 1; below 20 rises by 1; 20 stays.
+    void UpgradeBoosterLevel(int32_t type);
+    void UpdateOtherUserData();
+
+    static constexpr int32_t BoosterMaxLevel = 20;
+    static constexpr int32_t AdRewardCoolTimeMinutes = 120;
+
+private:
+    void MakeLive(UserData record);
+
+    ServerSync& server_;
+    std::function<std::string()> deviceUniqueIdentifier_;
+    UserData userData_;
+    OtherUserData otherUserData_;
+    std::vector<std::pair<int, ReplacedListener>> listeners_;
+    int nextListener_ = 1;
+};

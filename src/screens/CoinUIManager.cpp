@@ -1,0 +1,58 @@
+#include "screens/CoinUIManager.h"
+
+#include <cmath>
+
+#include "core/Log.h"
+#include "player/UserDataManager.h"
+
+namespace {
+CoinUIManager*& Registered() {
+    static CoinUIManager* instance = nullptr;
+    return instance;
+}
+}  // namespace
+
+CoinUIManager::CoinUIManager() { Registered() = this; }
+CoinUIManager::~CoinUIManager() {
+    if (Registered() == this) Registered() = nullptr;
+}
+CoinUIManager* CoinUIManager::Instance() { return Registered(); }
+
+void CoinUIManager::Initialize() {
+    const UserDataManager* userData = UserDataManager::Instance();
+    const int64_t coins = userData ? userData->GetUserData().CoinAmount : 0;
+    lastUpdatedCoinAmount = coinAmount = coins;
+    isShown = true;
+    initialized = true;
+    Log::Notice("[CoinUIManager] Initialize {0:n0}", coins);
+}
+
+void CoinUIManager::SetUserCoin(int64_t nCoin) {
+    coinAmount = nCoin;
+    Log::Notice("[CoinUIManager] SetUserCoin {0}", nCoin);
+}
+
+void CoinUIManager::ClickCoinBtn() {
+    Log::Notice("[CoinUIManager] ClickCoinBtn");
+    if (isPlaying && isPlaying()) return;
+    if (openShopCoinPage) openShopCoinPage();
+}
+
+int64_t CoinUIManager::StepFor(int64_t difference) {
+    const float d = std::fabs(static_cast<float>(difference));
+    if (d > 1000000.0f) return 1000000;
+    if (d > 100000.0f) return 100000;
+    if (d > 10000.0f) return 10000;
+    if (d > 1000.0f) return 1000;
+    if (d > 100.0f) return 100;
+    if (d > 10.0f) return 10;
+    if (d > 5.0f) return 5;
+    return 1;
+}
+
+void CoinUIManager::Update() {
+    if (!initialized || lastUpdatedCoinAmount == coinAmount) return;
+    const int64_t step = StepFor(coinAmount - lastUpdatedCoinAmount);
+    if (coinAmount > lastUpdatedCoinAmount) lastUpdatedCoinAmount = std::min(lastUpdatedCoinAmount + step, coinAmount);
+    else lastUpdatedCoinAmount = std::max(lastUpdatedCoinAmount - step, coinAmount);
+}
