@@ -1,7 +1,94 @@
-// volley-server: the reference game server (being assembled).
-#include <cstdio>
+// volley-server: the reference game server. See server/README.md.
+#include <pthread.h>
+#include <signal.h>
 
-int main() {
-    std::fputs("volley-server: not serving yet\n", stderr);
-    return 1;
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "Certificates.h"
+#include "GameServer.h"
+#include "ServerOptions.h"
+#include "SqliteUserStore.h"
+
+using namespace volleyserver;
+
+namespace {
+
+// The default certificate pair is made on first start, so the game's default settings, which
+// trust this file, work without any setup.
+void EnsureCertificate(const ServerOptions& options) {
+    if (std::filesystem::exists(options.certificateFile) && std::filesystem::exists(options.keyFile)) return;
+    if (!options.generateCertificate)
+        throw std::runtime_error("the certificate " + options.certificateFile.string() + " or its key " +
+                                 options.keyFile.string() + " does not exist");
+    CertificateRequest request;  // localhost and 127.0.0.1
+    WriteCertificateFiles(MakeCertificate(request), options.certificateFile, options.keyFile);
+    std::cerr << "volley-server: made a self-signed certificate for localhost and 127.0.0.1: "
+              << options.certificateFile.string() << '\n';
+}
+
+int Run(const ServerOptions& options) {
+    std::filesystem::create_directories(options.dataDir);
+    EnsureCertificate(options);
+    TokenIssuer tokens(LoadOrCreateSecret(options.tokenSecretFile), options.tokenValidDays);
+
+    std::string problem;
+    SkinCatalog catalog = SkinCatalog::Load(options.resourcesDir, problem);
+    if (!catalog.HasTables())
+        std::cerr << "volley-server: no plane and bullet tables (" << problem
+                  << "); any plane or bullet id in range is accepted and no daily offers are made\n";
+
+    ServerClock clock = options.clockStart ? ServerClock(*options.clockStart) : ServerClock();
+    GameServer server(options, std::make_unique<SqliteUserStore>(options.databaseFile), std::move(catalog),
+                      std::move(tokens), clock);
+    if (!server.IsValid()) throw std::runtime_error("cannot load the certificate " + options.certificateFile.string());
+
+    // SIGTERM and SIGINT are taken by one thread with sigwait, so shutting down is ordinary code:
+    // stop accepting, let the handlers in progress finish, then close the store.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread waiter([&] {
+        int received = 0;
+        sigwait(&signals, &received);
+        server.Stop();
+    });
+
+    const int port = server.Bind();
+    bool served = false;
+    if (port > 0) {
+        std::printf("listening on https://%s:%d\n", options.bindAddress.c_str(), port);
+        std::fflush(stdout);
+        served = server.Listen();
+    } else {
+        std::cerr << "volley-server: cannot listen on " << options.bindAddress << ':' << options.port << '\n';
+    }
+    pthread_kill(waiter.native_handle(), SIGTERM);  // wakes the waiter if the server ended on its own
+    waiter.join();
+    return port > 0 && served ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const ParsedOptions parsed = ParseServerOptions(argc, argv);
+    if (parsed.showHelp) {
+        std::fputs(ServerUsage(), stdout);
+        return 0;
+    }
+    if (!parsed.error.empty()) {
+        std::cerr << "volley-server: " << parsed.error << '\n' << ServerUsage();
+        return 2;
+    }
+    try {
+        const int status = Run(parsed.options);
+        std::cerr << "volley-server: stopped\n";
+        return status;
+    } catch (const std::exception& error) {
+        std::cerr << "volley-server: " << error.what() << '\n';
+        return 1;
+    }
 }

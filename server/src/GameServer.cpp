@@ -1,0 +1,250 @@
+#include "GameServer.h"
+
+#include <httplib.h>
+
+#include <charconv>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+namespace volleyserver {
+
+namespace {
+
+// A refusal with its status and the text the game receives as "ErrorMessage".
+struct RequestError {
+    int status;
+    std::string message;
+};
+
+bool IdCharacter(char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    // Unreserved and sub-delimiter characters; never '/', '%', '?', '#', space or control bytes.
+    return std::string_view("-._~:@!$&'()*+,;=").find(c) != std::string_view::npos;
+}
+
+void CheckId(const std::string& id, const char* what) {
+    if (id.empty() || id.size() > 128) throw RequestError{400, std::string(what) + " must be 1 to 128 characters"};
+    for (char c : id)
+        if (!IdCharacter(c)) throw RequestError{400, std::string(what) + " holds a character that is not allowed"};
+}
+
+int64_t CheckNumber(const std::string& text, int64_t low, int64_t high, const char* what) {
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || text[0] == '+' || error != std::errc() || end != text.data() + text.size() || value < low ||
+        value > high)
+        throw RequestError{400, std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
+                                    std::to_string(high)};
+    return value;
+}
+
+const char* DefaultMessage(int status) {
+    switch (status) {
+    case 400: return "the request is not valid";
+    case 401: return "a bearer token is required";
+    case 404: return "no such path";
+    case 405: return "method not allowed";
+    case 413: return "the request body is too large";
+    default: return status >= 500 ? "the server could not complete the request" : "the request failed";
+    }
+}
+
+// A new player owns the default plane and bullet, as the game itself assumes.
+Progress NewProgress() {
+    Progress progress;
+    progress.SkinList = {1001, 10001};
+    return progress;
+}
+
+}  // namespace
+
+GameServer::GameServer(const ServerOptions& options, std::unique_ptr<UserStore> store, SkinCatalog catalog,
+                       TokenIssuer tokens, ServerClock clock)
+    : options_(options),
+      store_(std::move(store)),
+      catalog_(std::move(catalog)),
+      tokens_(std::move(tokens)),
+      clock_(clock),
+      http_(std::make_unique<httplib::SSLServer>(options.certificateFile.c_str(), options.keyFile.c_str())) {
+    const int threads = options_.threads;
+    http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    http_->set_tcp_nodelay(true);
+    http_->set_keep_alive_max_count(1000);
+    http_->set_keep_alive_timeout(10);
+    http_->set_read_timeout(5, 0);
+    http_->set_write_timeout(5, 0);
+    http_->set_payload_max_length(options_.maxBodyBytes);
+    Routes();
+}
+
+GameServer::~GameServer() = default;
+
+bool GameServer::IsValid() const { return http_->is_valid(); }
+int GameServer::Bind() {
+    return options_.port == 0 ? http_->bind_to_any_port(options_.bindAddress)
+                              : (http_->bind_to_port(options_.bindAddress, options_.port) ? options_.port : -1);
+}
+bool GameServer::Listen() { return http_->listen_after_bind(); }
+void GameServer::Stop() { http_->stop(); }
+
+void GameServer::Routes() {
+    using httplib::Request;
+    using httplib::Response;
+
+    const auto respond = [this](Response& response, int status, const std::string& value, const std::string& error) {
+        nlohmann::ordered_json envelope = nlohmann::ordered_json::object();
+        envelope["ReturnValue"] = value;
+        envelope["ErrorMessage"] = error;
+        envelope["PacketTime"] = FormatUtc(clock_.Now());
+        response.status = status;
+        response.set_content(envelope.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), "application/json");
+    };
+
+    // Every handler runs through here: refusals become their status, faults a 500 without details.
+    const auto guarded = [this, respond](auto body) {
+        return [this, respond, body](const Request& request, Response& response) {
+            try {
+                respond(response, 200, body(request), "");
+            } catch (const RequestError& refusal) {
+                respond(response, refusal.status, "", refusal.message);
+            } catch (const std::exception& fault) {
+                std::cerr << "volley-server: " << request.method << ' ' << request.path << ": " << fault.what() << '\n';
+                respond(response, 500, "", DefaultMessage(500));
+            }
+        };
+    };
+
+    const auto checkProduct = [this](const std::string& product) {
+        for (const std::string& known : options_.products)
+            if (known == product) return;
+        throw RequestError{400, "unknown product code"};
+    };
+
+    const auto authorize = [this, checkProduct](const Request& request, const std::string& product, const std::string& id) {
+        checkProduct(product);
+        CheckId(id, "the player id");
+        const std::string header = request.get_header_value("Authorization");
+        const std::string_view prefix = "Bearer ";
+        const std::string token = header.starts_with(prefix) ? header.substr(prefix.size()) : std::string();
+        const TokenCheck check = tokens_.Check(token, product, id, clock_.UnixSeconds());
+        if (check != TokenCheck::Valid) throw RequestError{401, TokenCheckMessage(check)};
+    };
+
+    // The day's offers and first contact, renewed on the first request of each server day.
+    const auto refreshDay = [this](StoredUser& user) {
+        const ServerTime now = clock_.Now();
+        const std::string day = FormatDay(now);
+        if (user.server.OfferDay == day) return;
+        user.server.OfferDay = day;
+        const auto since = now.time_since_epoch();
+        const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+        user.server.TodayFirstPacketTime =
+            Timestamp{seconds.count(), static_cast<int32_t>((since - seconds).count())};
+        const SkinCatalog::Offers offers = catalog_.ChooseOffers(user.server.UserIndex, day, user.progress.SkinList);
+        user.server.TodayFreeSkin = offers.todayFreeSkin;
+        user.server.TimeLimitedFreeSkin = offers.timeLimitedFreeSkin;
+    };
+
+    // The index in a path must name the player's record, or be 0 (a record the game has not yet
+    // received from the server).
+    const auto checkIndex = [](const StoredUser& user, int64_t index) {
+        if (index != 0 && index != user.server.UserIndex)
+            throw RequestError{409, "the record index does not match this player's record"};
+    };
+
+    http_->Get(R"(/jwttoken/([^/]+)/([^/]+))", guarded([this, checkProduct](const Request& request) {
+        const std::string product = request.matches[1], id = request.matches[2];
+        checkProduct(product);
+        CheckId(id, "the player id");
+        return tokens_.Issue(product, id, clock_.UnixSeconds());
+    }));
+
+    http_->Get(R"(/user/([^/]+)/([^/]+)/([^/]+)/([^/]+)/([^/]+))",
+               guarded([this, authorize, refreshDay](const Request& request) {
+                   const std::string product = request.matches[1], id = request.matches[2],
+                                     beforeId = request.matches[3], uuid = request.matches[5];
+                   authorize(request, product, id);
+                   CheckId(beforeId, "the previous player id");
+                   const int64_t market = CheckNumber(request.matches[4], 0, 99, "the market");
+                   CheckId(uuid, "the device id");
+                   const std::optional<StoredUser> user = store_->Modify(product, id, NewProgress(), [&](StoredUser& row) {
+                       refreshDay(row);
+                       row.lastBeforeId = beforeId;
+                       row.lastUuid = uuid;
+                       row.lastMarket = static_cast<int32_t>(market);
+                   });
+                   return WriteRecord(user->server, user->progress);
+               }));
+
+    http_->Post(R"(/user/([^/]+)/([^/]+)/([^/]+))",
+                guarded([this, authorize, refreshDay, checkIndex](const Request& request) {
+                    const std::string product = request.matches[1], id = request.matches[2];
+                    authorize(request, product, id);
+                    const int64_t index = CheckNumber(request.matches[3], 0, INT32_MAX, "the user index");
+                    std::string error;
+                    const std::optional<Progress> upload = ReadProgress(request.body, catalog_, error);
+                    if (!upload) throw RequestError{400, error};
+                    store_->Modify(product, id, NewProgress(), [&](StoredUser& row) {
+                        checkIndex(row, index);
+                        MergeUpload(row.progress, *upload);
+                        refreshDay(row);
+                    });
+                    return std::string();
+                }));
+
+    http_->Post(R"(/user/([^/]+)/([^/]+)/addskin/([^/]+)/([^/]+))",
+                guarded([this, authorize, refreshDay, checkIndex](const Request& request) {
+                    const std::string product = request.matches[1], id = request.matches[2];
+                    authorize(request, product, id);
+                    const int64_t index = CheckNumber(request.matches[3], 0, INT32_MAX, "the user index");
+                    const auto skin = static_cast<int32_t>(CheckNumber(request.matches[4], 1, INT32_MAX, "the skin id"));
+                    if (!catalog_.IsKnown(skin)) throw RequestError{400, "unknown skin id " + std::to_string(skin)};
+                    store_->Modify(product, id, NewProgress(), [&](StoredUser& row) {
+                        checkIndex(row, index);
+                        auto& skins = row.progress.SkinList;
+                        if (std::find(skins.begin(), skins.end(), skin) == skins.end()) skins.push_back(skin);
+                        refreshDay(row);
+                    });
+                    return std::string();
+                }));
+
+    http_->Post(R"(/user/([^/]+)/([^/]+)/setbooster/([^/]+)/([^/]+)/([^/]+))",
+                guarded([this, authorize, refreshDay, checkIndex](const Request& request) {
+                    const std::string product = request.matches[1], id = request.matches[2];
+                    authorize(request, product, id);
+                    const int64_t index = CheckNumber(request.matches[3], 0, INT32_MAX, "the user index");
+                    const auto type =
+                        static_cast<int32_t>(CheckNumber(request.matches[4], MinBoosterType, MaxBoosterType, "the booster type"));
+                    const auto level =
+                        static_cast<int32_t>(CheckNumber(request.matches[5], 1, MaxBoosterLevel, "the booster level"));
+                    store_->Modify(product, id, NewProgress(), [&](StoredUser& row) {
+                        checkIndex(row, index);
+                        // Levels are bought one at a time and never sold: a late notice cannot lower one.
+                        int32_t& kept = row.progress.BoosterStatus[type];
+                        kept = std::max(kept, level);
+                        refreshDay(row);
+                    });
+                    return std::string();
+                }));
+
+    http_->Post(R"(/user/([^/]+)/([^/]+)/([^/]+)/([^/]+))", guarded([this, authorize](const Request& request) {
+                    const std::string product = request.matches[1], id = request.matches[2];
+                    authorize(request, product, id);
+                    const auto adsType = static_cast<int32_t>(CheckNumber(request.matches[3], 0, 1, "the ad network"));
+                    const bool rewarded = CheckNumber(request.matches[4], 0, 1, "the reward flag") == 1;
+                    const std::optional<StoredUser> user = store_->Modify(product, id, NewProgress(), [](StoredUser&) {});
+                    store_->AddAdView(AdView{user->server.UserIndex, adsType, rewarded, clock_.UnixSeconds()});
+                    return std::string();
+                }));
+
+    // Unknown paths, oversized bodies and other refusals made by the HTTP layer get the envelope too.
+    http_->set_error_handler(httplib::Server::HandlerWithResponse(
+        [respond](const Request&, Response& response) {
+            if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            respond(response, response.status, "", DefaultMessage(response.status));
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+}
+
+}  // namespace volleyserver

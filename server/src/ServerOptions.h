@@ -1,0 +1,43 @@
+#pragma once
+// volley-server's settings: built-in defaults, then the config file (`--config FILE`, JSON), then
+// the command line. Relative paths in the config file are taken from the data folder.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ServerClock.h"
+
+namespace volleyserver {
+
+struct ServerOptions {
+    std::filesystem::path dataDir;          // default: skyvolley-server/ in the user's data folder
+    std::string bindAddress = "127.0.0.1";  // "0.0.0.0" serves other machines too
+    int port = 8443;                        // 0 = any free port (printed when ready)
+    std::filesystem::path certificateFile;  // PEM; default server-cert.pem in the data folder
+    std::filesystem::path keyFile;          // PEM; default server-key.pem in the data folder
+    bool generateCertificate = true;        // make a self-signed pair when the default files are absent
+    std::filesystem::path tokenSecretFile;  // default token-secret in the data folder
+    std::filesystem::path databaseFile;     // default volley-server.db in the data folder
+    std::filesystem::path resourcesDir;     // the game's tables (planes and bullets)
+    size_t maxBodyBytes = 64 * 1024;        // larger request bodies are refused with 413
+    int tokenValidDays = 30;
+    int threads = 8;                        // request handler threads
+    std::optional<ServerTime> clockStart;   // `--clock`: the calendar's start
+    std::vector<std::string> products = {"K815"};
+};
+
+struct ParsedOptions {
+    ServerOptions options;
+    bool showHelp = false;
+    std::string error;  // not empty: a usage error (exit 2)
+};
+
+ParsedOptions ParseServerOptions(int argc, const char* const argv[]);
+const char* ServerUsage();
+
+// $XDG_DATA_HOME, or ~/.local/share when unset or empty.
+std::filesystem::path UserDataHome();
+
+}  // namespace volleyserver
