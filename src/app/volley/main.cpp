@@ -1,2 +1,101 @@
-// Placeholder until the start-up lands in this folder.
-int main() { return 0; }
+// volley: the game. Picks a backend, builds the first scene and runs frames until the game quits.
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/CalendarClock.h"
+#include "core/CommandLine.h"
+#include "core/DataPaths.h"
+#include "core/GameInitializer.h"
+#include "core/GameInstance.h"
+#include "core/Log.h"
+#include "platform/Application.h"
+#include "platform/Backend.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+#include "platform/Scene.h"
+#include "platform/Time.h"
+#include "platform/headless/HeadlessBackend.h"
+
+namespace {
+
+// The calendar moves with the frames' real time, so a run with a fixed --clock is repeatable.
+class CalendarService final : public platform::FrameService {
+public:
+    void PollFrame() override { CalendarClock::AdvanceRealSeconds(platform::Time::unscaledDeltaTime()); }
+};
+
+std::filesystem::path DefaultResources(const char* argv0) {
+    // Started from the build tree: the source tree's resources; installed: next to the program.
+    std::error_code ec;
+    const std::filesystem::path source = SV_SOURCE_RESOURCES;
+    if (std::filesystem::is_directory(source, ec)) return source;
+    const std::filesystem::path exe = std::filesystem::weakly_canonical(std::filesystem::path(argv0), ec);
+    return exe.parent_path() / "../share/skyvolley/resources";
+}
+
+int UsageError(const std::string& message) {
+    std::cerr << "volley: " << message << "\n\n" << GameUsage();
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const ParsedOptions parsed = ParseGameOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) return UsageError(parsed.error);
+    const GameOptions& options = parsed.options;
+    if (options.help) {
+        std::cout << GameUsage();
+        return 0;
+    }
+    if (!options.clock.empty() && !CalendarClock::SetStart(options.clock))
+        return UsageError("--clock needs an ISO 8601 time such as 2026-12-23T08:00:00Z, not '" + options.clock + "'");
+
+    DebugTool::SetVerbose(options.verbose);
+    DataPaths::SetDataDir(options.dataDir);
+    DebugTool::SetLogFile(DataPaths::File("volley.log"));
+
+    const std::filesystem::path resources =
+        options.resources.empty() ? DefaultResources(argv[0]) : std::filesystem::path(options.resources);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(resources, ec)) {
+        std::cerr << "volley: the resources folder " << resources << " does not exist\n";
+        return 1;
+    }
+    platform::Resources::SetRoot(resources);
+
+    std::unique_ptr<platform::Backend> backend;
+    if (options.headless) {
+        platform::HeadlessOptions headless;
+        headless.realtime = options.realtime;
+        backend = platform::CreateHeadlessBackend(headless);
+    } else {
+        std::cerr << "volley: the desktop window is not available in this build; run with --headless\n";
+        return 1;
+    }
+
+    platform::Engine engine(*backend);
+    CalendarService calendar;
+    engine.AddFrameService(calendar);
+
+    StartupOptions startup;
+    startup.seed = options.seed;
+    startup.offline = options.offline;
+    // From the first message on, an error is reported and ends the game with status 1.
+    platform::SetLogHook(&GameInstance::OnLogMessageReceived);
+    try {
+        platform::Scene::CreateObject("GameInitializer").AddComponent<GameInitializer>(startup);
+    } catch (const std::exception& e) {
+        platform::LogMessage(platform::LogType::Exception, e.what());
+    }
+    if (platform::Application::isQuitting()) return platform::Application::exitCode();
+
+    const int code = engine.Run(options.frames ? *options.frames : -1);
+    engine.RemoveFrameService(calendar);
+    return code;
+}

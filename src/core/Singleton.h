@@ -1,0 +1,54 @@
+#pragma once
+// Scene-level managers are reached through Singleton<T>::Instance(): the first T in the scene, or a new
+// object named after the type carrying a new T. After the application's quit notice it answers nullptr.
+//   class GamePlayManager : public Singleton<GamePlayManager> { ... };
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/Component.h"
+#include "platform/Scene.h"
+
+// Set once the application is closing; shared by every manager type.
+struct SingletonState {
+    static bool& appIsClosing() {
+        static bool closing = false;
+        return closing;
+    }
+};
+
+// "GamePlayManager" for GamePlayManager, from the compiler's own spelling of the type.
+template <typename T>
+std::string_view TypeNameOf() {
+    std::string_view pretty = __PRETTY_FUNCTION__;
+    const size_t start = pretty.find("T = ") + 4;
+    const size_t end = pretty.find_first_of(";]", start);
+    return pretty.substr(start, end - start);
+}
+
+template <typename T>
+class Singleton : public platform::Component {
+public:
+    static T* Instance() {
+        if (SingletonState::appIsClosing()) return nullptr;
+        std::lock_guard<std::mutex> lock(syncobj_);
+        if (T* existing = instance_.Get()) return existing;
+        T* found = platform::Scene::FindObjectOfType<T>(true);
+        if (!found) {
+            const std::string name(TypeNameOf<T>());
+            platform::GameObject* object = platform::Scene::Find(name, true);
+            if (!object) object = &platform::Scene::CreateObject(name);
+            found = &object->AddComponent<T>();
+        }
+        instance_ = found->template WeakAs<T>();
+        return found;
+    }
+    // The manager when it exists, without creating one.
+    static T* Existing() { return instance_.Get(); }
+
+    void OnApplicationQuit() override { SingletonState::appIsClosing() = true; }
+
+private:
+    static inline std::mutex syncobj_;
+    static inline platform::WeakRef<T> instance_;
+};
