@@ -5,7 +5,10 @@
 
 #include "core/Log.h"
 #include "platform/Resources.h"
+#if __has_include("player/DataManager.h")
 #include "player/DataManager.h"
+#define SV_HAVE_DATA_MANAGER 1
+#endif
 #include "presentation/synth/ClipLibrary.h"
 
 namespace {
@@ -15,10 +18,12 @@ SoundManager*& Registered() {
 }
 
 constexpr const char* kDefaultSFX[SoundManager::eSFX_Size] = {
-    "SFX/click",       "SFX/coin",          "SFX/shot",        "SFX/block_hit",     "SFX/block_destroy",
-    "SFX/item_get",    "SFX/fever",         "SFX/crash",       "SFX/continue",      "SFX/result",
-    "SFX/result_best", "SFX/plane_get",     "SFX/bullet_get",  "SFX/plane_set",     "SFX/bullet_set",
-    "SFX/stage_start", "SFX/reward_coin",   "SFX/block_warning", "SFX/booster_unlock", "SFX/booster_upgrade",
+    // Channels whose callers bring their own clip carry the first plane's and block's sounds.
+    "SFX/click",          "SFX/coin",          "SFX/shot_propeller", "SFX/sfx_block_hit",
+    "SFX/sfx_block_destroy", "SFX/sfx_item_power", "SFX/fever",       "SFX/crash",
+    "SFX/continue",       "SFX/result",        "SFX/result_best",    "SFX/plane_get",
+    "SFX/bullet_get",     "SFX/plane_set",     "SFX/bullet_set",     "SFX/start_propeller",
+    "SFX/reward_coin",    "SFX/block_warning", "SFX/booster_unlock", "SFX/booster_upgrade",
 };
 }  // namespace
 
@@ -160,7 +165,9 @@ void SoundManager::Initialize() {
     library.Preload(kFeverMusic);
     for (const std::string& path : platform::Resources::ListFolder("BGM")) library.Preload(path);
 
+#ifdef SV_HAVE_DATA_MANAGER
     if (DataManager* data = DataManager::Instance()) ApplySoundSetting(data->GetSound());
+#endif
     PlayBGM(eBGM_Title, eSoundOption_None, 0.0f);
 }
 

@@ -71,7 +71,13 @@ public:
             pos = end + 1;
             ++lineNo;
             line_ = lineNo;
-            if (const size_t hash = raw.find('#'); hash != std::string_view::npos) raw = raw.substr(0, hash);
+            // A comment starts at a '#' that begins a word ("F#4" is a note).
+            for (size_t hash = raw.find('#'); hash != std::string_view::npos; hash = raw.find('#', hash + 1)) {
+                if (hash == 0 || raw[hash - 1] == ' ' || raw[hash - 1] == '\t') {
+                    raw = raw.substr(0, hash);
+                    break;
+                }
+            }
             const bool indented = !raw.empty() && (raw.front() == ' ' || raw.front() == '\t');
             const std::string_view body = Trim(raw);
             if (body.empty()) continue;

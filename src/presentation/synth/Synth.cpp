@@ -178,75 +178,103 @@ void RenderVoice(const Recipe& recipe, const Instrument& ins, float pitch, const
     if (filtered) filter.Design(ins.filter, ins.cutoffHz, ins.resonance);
 
     const SineTable& sine = Sine();
-    for (size_t i = 0; i < length; ++i) {
-        const float t = static_cast<float>(i / kRate);
-        if (i % kControlSamples == 0) {
-            float m = pitch;
-            if (ins.slideSeconds > 0) {
-                const float x = std::min(t / ins.slideSeconds, 1.0f);
-                m += ins.slideFrom + (ins.slideTo - ins.slideFrom) * x;
-            }
-            if (ins.vibratoDepth > 0 && t > ins.vibratoDelay) {
-                const float ramp = std::min((t - ins.vibratoDelay) / 0.15f, 1.0f);  // eases in
-                const float ph = std::fmod((t - ins.vibratoDelay) * ins.vibratoHz, 1.0f);
-                m += ins.vibratoDepth * ramp * sine(ph);
-            }
-            if (!ins.arpeggio.empty()) {
-                const size_t k = static_cast<size_t>(t * ins.arpeggioHz) % ins.arpeggio.size();
-                m += ins.arpeggio[k];
-            }
-            for (int v = 0; v < voices; ++v) {
-                const float spread = voices > 1 ? (static_cast<float>(v) / (voices - 1) - 0.5f) * ins.unisonCents / 100.0f : 0.0f;
-                const double hz = 440.0 * std::exp2((m + spread - 69.0f) / 12.0);
-                dt[v] = static_cast<float>(std::min(hz / kRate, 0.49));
-            }
-            if (sweeping && t <= ins.sweepSeconds + 0.001f) {
-                const float x = std::min(t / ins.sweepSeconds, 1.0f);
-                filter.Design(ins.filter, ins.cutoffHz * std::pow(ins.sweepToHz / ins.cutoffHz, x), ins.resonance);
-            }
+    std::array<float, kControlSamples> block{};
+    for (size_t b0 = 0; b0 < length; b0 += kControlSamples) {
+        const int n = static_cast<int>(std::min<size_t>(kControlSamples, length - b0));
+        const float t = static_cast<float>(b0 / kRate);
+        // Control rate: pitch, filter and the envelope's ends for this block.
+        float m = pitch;
+        if (ins.slideSeconds > 0) {
+            const float x = std::min(t / ins.slideSeconds, 1.0f);
+            m += ins.slideFrom + (ins.slideTo - ins.slideFrom) * x;
         }
-
-        float s = 0.0f;
+        if (ins.vibratoDepth > 0 && t > ins.vibratoDelay) {
+            const float ramp = std::min((t - ins.vibratoDelay) / 0.15f, 1.0f);  // eases in
+            const float ph = std::fmod((t - ins.vibratoDelay) * ins.vibratoHz, 1.0f);
+            m += ins.vibratoDepth * ramp * sine(ph);
+        }
+        if (!ins.arpeggio.empty()) {
+            const size_t k = static_cast<size_t>(t * ins.arpeggioHz) % ins.arpeggio.size();
+            m += ins.arpeggio[k];
+        }
         for (int v = 0; v < voices; ++v) {
-            float& p = phase[v];
+            const float spread = voices > 1 ? (static_cast<float>(v) / (voices - 1) - 0.5f) * ins.unisonCents / 100.0f : 0.0f;
+            const double hz = 440.0 * std::exp2((m + spread - 69.0f) / 12.0);
+            dt[v] = static_cast<float>(std::min(hz / kRate, 0.49));
+        }
+        if (sweeping && t <= ins.sweepSeconds + 0.001f) {
+            const float x = std::min(t / ins.sweepSeconds, 1.0f);
+            filter.Design(ins.filter, ins.cutoffHz * std::pow(ins.sweepToHz / ins.cutoffHz, x), ins.resonance);
+        }
+        const float envStart = env.At(t);
+        const float envStep = (env.At(static_cast<float>((b0 + n) / kRate)) - envStart) / static_cast<float>(n);
+
+        // Audio rate: one oscillator at a time over the block.
+        block.fill(0.0f);
+        for (int v = 0; v < voices; ++v) {
+            float p = phase[v];
             const float d = dt[v];
-            float o = 0.0f;
             switch (ins.wave) {
-                case Wave::Sine: o = sine(p); break;
-                case Wave::Triangle: o = 1.0f - 4.0f * std::fabs(p - 0.5f); break;
-                case Wave::Saw: o = 2.0f * p - 1.0f - PolyBlep(p, d); break;
+                case Wave::Sine:
+                    for (int j = 0; j < n; ++j) {
+                        block[j] += sine(p);
+                        p += d;
+                        if (p >= 1.0f) p -= 1.0f;
+                    }
+                    break;
+                case Wave::Triangle:
+                    for (int j = 0; j < n; ++j) {
+                        block[j] += 1.0f - 4.0f * std::fabs(p - 0.5f);
+                        p += d;
+                        if (p >= 1.0f) p -= 1.0f;
+                    }
+                    break;
+                case Wave::Saw:
+                    for (int j = 0; j < n; ++j) {
+                        block[j] += 2.0f * p - 1.0f - PolyBlep(p, d);
+                        p += d;
+                        if (p >= 1.0f) p -= 1.0f;
+                    }
+                    break;
                 case Wave::Square: {
-                    o = p < ins.pulseWidth ? 1.0f : -1.0f;
-                    o += PolyBlep(p, d);
-                    float q = p + 1.0f - ins.pulseWidth;
-                    if (q >= 1.0f) q -= 1.0f;
-                    o -= PolyBlep(q, d);
+                    const float pw = ins.pulseWidth;
+                    for (int j = 0; j < n; ++j) {
+                        float q = p + 1.0f - pw;
+                        if (q >= 1.0f) q -= 1.0f;
+                        block[j] += (p < pw ? 1.0f : -1.0f) + PolyBlep(p, d) - PolyBlep(q, d);
+                        p += d;
+                        if (p >= 1.0f) p -= 1.0f;
+                    }
                     break;
                 }
                 case Wave::Noise:
-                    if (white) {
-                        held = noise.Next();
+                    for (int j = 0; j < n; ++j) {
+                        if (white) held = noise.Next();
+                        block[j] += held;
+                        p += d;
+                        if (p >= 1.0f) {
+                            p -= 1.0f;
+                            if (!white) held = noise.Next();
+                        }
                     }
-                    o = held;
                     break;
             }
-            p += d;
-            if (p >= 1.0f) {
-                p -= 1.0f;
-                if (ins.wave == Wave::Noise && !white) held = noise.Next();
-            }
-            s += o;
+            phase[v] = p;
         }
-        s *= voiceGain;
-        if (ins.noiseMix > 0) s += (noise.Next() - s) * ins.noiseMix;
-        if (filtered) s = filter.Process(s);
-        s *= env.At(t);
 
-        const size_t at = start + i;
-        mix.left[at] += s * gainL;
-        mix.right[at] += s * gainR;
-        if (sendEcho > 0) mix.echo[at] += s * sendEcho;
-        if (sendReverb > 0) mix.reverb[at] += s * sendReverb;
+        float e = envStart;
+        for (int j = 0; j < n; ++j) {
+            float s = block[j] * voiceGain;
+            if (ins.noiseMix > 0) s += (noise.Next() - s) * ins.noiseMix;
+            if (filtered) s = filter.Process(s);
+            s *= e;
+            e += envStep;
+            const size_t at = start + b0 + static_cast<size_t>(j);
+            mix.left[at] += s * gainL;
+            mix.right[at] += s * gainR;
+            if (sendEcho > 0) mix.echo[at] += s * sendEcho;
+            if (sendReverb > 0) mix.reverb[at] += s * sendReverb;
+        }
     }
 }
 
@@ -386,9 +414,11 @@ platform::AudioClip Render(const Recipe& recipe) {
 
     float peak = 0;
     for (size_t i = 0; i < keepFrames; ++i) peak = std::max({peak, std::fabs(mix.left[i]), std::fabs(mix.right[i])});
-    float gain = recipe.volume;
-    // Never clip: a recipe that is too hot is brought down to just under full scale.
+    // Never clip: a mix that is too hot is first brought down to just under full scale, then the
+    // master volume applies (so "volume 0.5" halves even a hot mix), and the ceiling holds again.
     constexpr float kCeiling = 0.97f;
+    float gain = peak > kCeiling ? kCeiling / peak : 1.0f;
+    gain *= recipe.volume;
     if (peak * gain > kCeiling) gain = kCeiling / peak;
 
     platform::AudioClip clip;
