@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "CheckCommand.h"
+#include "PatternCommand.h"
 #include "TableCommand.h"
 
 namespace {
@@ -15,12 +17,15 @@ struct Subcommand {
 };
 
 int RunTable(std::span<const std::string_view> args) { return RunTableCommand(args, std::cout, std::cerr); }
+int RunPattern(std::span<const std::string_view> args) { return RunPatternCommand(args, std::cout, std::cerr); }
+int RunCheck(std::span<const std::string_view> args) { return RunCheckCommand(args, std::cout, std::cerr); }
 
 // One line per subcommand; a new subcommand is one more entry here (and its own file in this folder).
-// `pattern <file>` and `check [resources-dir]` join this list the same way.
 constexpr Subcommand kSubcommands[] = {
     {"table", "table <RecordType> <file>   print each record of a table file as one JSON object per line",
      &RunTable},
+    {"pattern", "pattern <file>              print a stage pattern file as one JSON object", &RunPattern},
+    {"check", "check [resources-dir]       validate the whole data set (default: resources)", &RunCheck},
 };
 
 void PrintUsage(std::ostream& out) {
