@@ -12,7 +12,8 @@
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/Task.h"
-#include "platform/Templates.h"
+#include "core/GameError.h"
+#include "platform/Scene.h"
 
 template <typename T>
 class ObjectPool {
@@ -49,8 +50,8 @@ public:
     void Initialize(std::string_view templatePath, int32_t count, platform::GameObject* parent,
                     platform::Component& owner, InitClone initClone = nullptr, int32_t initArg = 0) {
         templatePath_ = std::string(templatePath);
-        container = platform::GameObject::Create("POOL_" + templatePath_, parent);
-        platform::GameObject* made = platform::Templates::Instantiate(templatePath_, container);
+        container = &platform::Scene::CreateObject("POOL_" + templatePath_, parent);
+        platform::GameObject* made = platform::Scene::Instantiate(templatePath_, container);
         if (!made) throw GameError("[ObjectPool] no template \"" + templatePath_ + "\"");
         made->SetActive(false);
         source = EnsureComponent(*made);
@@ -113,12 +114,12 @@ private:
 
     static T* EnsureComponent(platform::GameObject& object) {
         T* component = object.GetComponent<T>();
-        if (!component) component = object.AddComponent<T>();
+        if (!component) component = &object.AddComponent<T>();
         return component;
     }
 
     T* MakeClone() {
-        platform::GameObject* clone = source->gameObject().Clone(container);
+        platform::GameObject* clone = &platform::Scene::Instantiate(source->gameObject(), container);
         clone->SetActive(false);
         clone->SetLocalPosition(platform::Vec2{0, 0});
         T* object = EnsureComponent(*clone);

@@ -4,6 +4,7 @@
 #include "gameplay/Bullet.h"
 #include "gameplay/ItemBlock.h"
 #include "gameplay/PlayBlock.h"
+#include "gameplay/PlayField.h"
 #include "player/DataManager.h"
 
 namespace {
@@ -25,8 +26,6 @@ void FreeAll(ObjectPool<T>& pool) {
     for (T* object : snapshot) pool.Free(object);
 }
 }  // namespace
-
-ObjectPoolManager* ObjectPoolManager::Instance() { return platform::SceneSingleton<ObjectPoolManager>(); }
 
 void ObjectPoolManager::Initialize() {
     if (initialized_) return;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "gameplay/BlockEffects.h"
+#include "core/Singleton.h"
 #include "presentation/ObjectPool.h"
 
 class PlayBlock;
@@ -12,7 +13,7 @@ class BombBlock;
 class ItemBlock;
 class Bullet;
 
-class ObjectPoolManager : public platform::Component {
+class ObjectPoolManager : public Singleton<ObjectPoolManager> {
 public:
     enum class EffectPoolType : int32_t { Invalid = 0, Green = 1, Yellow = 2, Orange = 3, Red = 4 };
 
@@ -23,8 +24,6 @@ public:
     static constexpr int32_t bulletPoolCount = 100;
     static constexpr int32_t skillEffectPoolCount = 6;
     static constexpr int32_t warningPoolCount = 10;
-
-    static ObjectPoolManager* Instance();
 
     // Creates the pools (once; later calls do nothing) and starts their fill.
     void Initialize();

@@ -1,0 +1,500 @@
+#include "gameplay/GamePlayManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Format.h"
+#include "core/GameError.h"
+#include "core/Log.h"
+#include "core/RandomGenerator.h"
+#include "data/PatternReader.h"
+#include "data/records/BoosterSpec.h"
+#include "data/records/CustomizeSpecPlane.h"
+#include "data/records/StageSpec.h"
+#include "data/records/StageSpecBlock.h"
+#include "data/records/StageSpecItem.h"
+#include "gameplay/BlockTypeChecker.h"
+#include "gameplay/BombBlock.h"
+#include "gameplay/BoosterManager.h"
+#include "gameplay/ItemBlock.h"
+#include "gameplay/PlayBlock.h"
+#include "gameplay/PlayPlane.h"
+#include "gameplay/PlayScreen.h"
+#include "gameplay/RunData.h"
+#include "platform/Collider.h"
+#include "platform/GameObject.h"
+#include "platform/Time.h"
+#include "player/DataManager.h"
+#include "presentation/BGUIManager.h"
+#include "presentation/ObjectPoolManager.h"
+#include "presentation/SoundManager.h"
+#include "screens/UIManager.h"
+
+void RegisterPlayLayers() {
+    namespace L = playlayer;
+    platform::Physics::SetLayerName(L::Block, "Block");
+    platform::Physics::SetLayerName(L::Bullet, "Bullet");
+    platform::Physics::SetLayerName(L::Plane, "Plane");
+    platform::Physics::SetLayerName(L::Magnet, "Magnet");
+    platform::Physics::SetLayerName(L::Item, "Item");
+    platform::Physics::SetLayerName(L::Blast, "Blast");
+    const int layers[] = {L::Block, L::Bullet, L::Plane, L::Magnet, L::Item, L::Blast};
+    for (int a : layers)
+        for (int b : layers) platform::Physics::SetLayersMeet(a, b, false);
+    platform::Physics::SetLayersMeet(L::Block, L::Bullet, true);
+    platform::Physics::SetLayersMeet(L::Block, L::Plane, true);
+    platform::Physics::SetLayersMeet(L::Item, L::Plane, true);
+    platform::Physics::SetLayersMeet(L::Item, L::Magnet, true);
+    platform::Physics::SetLayersMeet(L::Blast, L::Plane, true);
+}
+
+namespace {
+constexpr int kItemMultiShot = 3;
+constexpr int kItemShield = 4;
+constexpr int kItemFever = 6;
+constexpr int kBombBlockId = 6;
+constexpr float kMusicFadeSeconds = 0.5f;
+
+int ItemRewardInt(int itemId) {
+    const StageSpecItem* item = rundata::Item(itemId);
+    return item ? static_cast<int>(item->RewardValue) : 0;
+}
+
+bool ListsMap(const Patterns& p, int32_t mapId) {
+    return std::find(p.TargetMapId.begin(), p.TargetMapId.end(), mapId) != p.TargetMapId.end();
+}
+}  // namespace
+
+float GamePlayManager::FieldHeight() const { return UIManager::Instance()->vResolScreen.y; }
+
+const StageSpec* GamePlayManager::CurrentStageSpec() const { return &rundata::Stage(std::max(nGameStage, 1)); }
+
+void GamePlayManager::Initialize() {
+    RegisterPlayLayers();
+    bIsPlaying = false;
+    bIsFever = bIsSuperPower = bIsReviving = false;
+    nGameStage = 0;
+    nNowScore = 0;
+    nNowFever = 0;
+    bIsWhiteFade = false;
+    PatternsList.reserve(rundata::AllPatterns().size());
+    if (playScreen_) playScreen_->CreatePlane(DataManager::Instance()->nSelectPlaneId);
+    ObjectPoolManager::Instance()->Initialize();
+}
+
+void GamePlayManager::GameStart() {
+    DataManager* data = DataManager::Instance();
+    PlaneSpec = rundata::Plane(data->nSelectPlaneId);
+    if (!PlaneSpec) throw GameError(Format("[GamePlayManager] no plane row for id {0}", data->nSelectPlaneId));
+    nPlaneBulletPower = PlaneSpec->ShootingPower;
+
+    CancelInvoke();
+    bIsPlaying = true;
+    bIsReviving = false;
+    // A run left during fever must not start in fever.
+    bIsFever = bIsSuperPower = false;
+    nGameStage = 0;
+    nNowScore = 0;
+    nNowFever = 0;
+    nShieldCount = 0;
+    nMultiShotCount = 0;
+    fPowerUp = 0;
+    fBulletSpeed = PlaneSpec->ShootingSpeed;
+    nTypeLine = 0;
+    nStageBGMCounter = 0;
+    nContinueCounter = PlayConstants::ContinueCount;
+    extraLifeUsed = extraContinueUsed = false;
+    nFeverStarts = 0;
+    nCoinsGained = 0;
+    // Patterns are drawn for map 101 first, so the background must show it too.
+    nStageBG = nBeforeStageBG = PlayConstants::FirstMapId;
+    BGUIManager::Instance()->Initialize();
+
+    PlayBGM();
+    fTimeScale = 1;
+    nGetItemCounter = 0;
+    SoundManager::Instance()->PlaySFXOneShot(SoundManager::eSFX_StageStart,
+                                             SoundManager::Instance()->GetSFXAudioClip(PlaneSpec->StartSound));
+    if (playScreen_) playScreen_->InitializePlane(data->nSelectPlaneId);
+    data->SaveLocalData();
+    ShowLevels();
+}
+
+void GamePlayManager::GameCreate() {
+    CreateBG();
+    CreateStage();
+}
+
+void GamePlayManager::CreateBG() {
+    if (nGameStage == 0) {
+        nStageBG = nBeforeStageBG = PlayConstants::FirstMapId;
+        return;
+    }
+    nStageBG = PlayConstants::FirstMapId - 1 + rundata::Random().Range(1, PlayConstants::MapCount + 1);
+    if (nStageBG == nBeforeStageBG) return;
+    nBeforeStageBG = nStageBG;
+    BGUIManager::Instance()->SetGameBG(nStageBG);
+}
+
+void GamePlayManager::CreateStage() {
+    if (!bIsPlaying) return;
+    nGameStage += 1;
+    if (playScreen_) playScreen_->SetStageText(nGameStage);
+    const StageSpec& stage = rundata::Stage(nGameStage);
+    nStagePatternCounter = stage.PatternCount;
+    nStagePatternInterval = stage.PatternInterval;
+    CreateStageBlock();
+    if (nGameStage >= 2 && nGameStage <= 101) {
+        FormatInto(eventBuffer_, "StageClear_Adventure_{0:D3}", {nGameStage - 1});
+        Log::Notice("[GamePlayManager] {0}", std::string_view(eventBuffer_));
+    }
+}
+
+void GamePlayManager::NextStage(float fInterval) {
+    Invoke("CreateBG", fInterval, [this] { CreateBG(); });
+    Invoke("CreateStage", CurrentStageSpec()->StageInterval + fInterval, [this] { CreateStage(); });
+}
+
+void GamePlayManager::CreateStageBlock() {
+    nStagePatternCounter -= 1;
+    const StageSpec& stage = *CurrentStageSpec();
+    const float lifeRatio = rundata::LifeRatio(nGameStage);
+
+    // Candidates, filtered into the reused list so that placing a pattern does not allocate.
+    PatternsList.clear();
+    for (const Patterns& p : rundata::AllPatterns()) {
+        if (bIsFever) {
+            if (ListsMap(p, PlayConstants::FeverMapId)) PatternsList.push_back(&p);
+        } else if (ListsMap(p, nStageBG) && p.nLevel >= stage.PatternLevelMin && p.nLevel <= stage.PatternLevelMax) {
+            PatternsList.push_back(&p);
+        }
+    }
+
+    int32_t lineCount = 1;
+    if (PatternsList.empty()) {
+        // A data error the shipped patterns never make; keep the run going with an empty line.
+        Log::Error("[GamePlayManager] no pattern for map {0}, levels {1} to {2}, fever {3}", nStageBG,
+                   stage.PatternLevelMin, stage.PatternLevelMax, bIsFever);
+    } else {
+        const int index = rundata::Random().Range(0, static_cast<int>(PatternsList.size()));
+        const Patterns& pattern = *PatternsList[static_cast<size_t>(index)];
+        // A pattern without a time scale would freeze the game; it plays at normal speed.
+        fTimeScale = pattern.fTimeScale > 0 ? pattern.fTimeScale : 1.0f;
+        platform::Time::SetTimeScale(fTimeScale);
+        for (size_t L = 0; L < pattern.Line.size(); ++L) {
+            for (const BlockData& entry : pattern.Line[L].Block)
+                PlaceBlock(entry, static_cast<int32_t>(L), stage, lifeRatio);
+            nTypeLine += 1;
+        }
+        lineCount = static_cast<int32_t>(pattern.Line.size());
+    }
+
+    if (!bIsPlaying) return;
+    const float lines = static_cast<float>(nStagePatternInterval + lineCount);
+    if (bIsFever) {
+        Invoke("CreateStageBlock", lines / PlayConstants::FeverBlockSpeed, [this] { CreateStageBlock(); });
+    } else if (nStagePatternCounter <= 0) {
+        NextStage(lines / stage.DefaultBlockSpeed);
+    } else {
+        Invoke("CreateStageBlock", lines / stage.DefaultBlockSpeed, [this] { CreateStageBlock(); });
+    }
+}
+
+void GamePlayManager::PlaceBlock(const BlockData& entry, int32_t line, const StageSpec& stage, float lifeRatio) {
+    ObjectPoolManager* pools = ObjectPoolManager::Instance();
+    platform::GameObject* layer = playScreen_ ? playScreen_->PlayLayer() : nullptr;
+    BlockTypeChecker* checker = nullptr;
+    if (entry.nType == 1) {
+        ItemBlock* item = pools->GetItemBlockFromPool(layer);
+        item->gameObject().SetActive(true);
+        FormatInto(nameBuffer_, "ItemBlock_{0}_{1}_{2}", {nGameStage, line, entry.nSlot});
+        item->gameObject().SetName(nameBuffer_);
+        item->Initialize(entry, line);
+        checker = &item->Checker;
+    } else if (entry.nType == 0) {
+        if (entry.nId == 7 || entry.nId == 8) return;
+        const StageSpecBlock* blockSpec = rundata::Block(entry.nId);
+        if (!blockSpec) {
+            Log::Warning("[GamePlayManager] pattern names block id {0}, which the block table lacks", entry.nId);
+            return;
+        }
+        if (entry.nId == kBombBlockId) {
+            BombBlock* bomb = pools->GetBombBlockFromPool(layer);
+            bomb->gameObject().SetActive(true);
+            FormatInto(nameBuffer_, "BombBlock_{0}_{1}_{2}", {nGameStage, line, entry.nSlot});
+            bomb->gameObject().SetName(nameBuffer_);
+            bomb->Initialize(entry, line);
+            checker = &bomb->Checker;
+        } else {
+            PlayBlock* block = pools->GetPlayBlockFromPool(layer);
+            block->gameObject().SetActive(true);
+            FormatInto(nameBuffer_, "PlayBlock_{0}_{1}_{2}", {nGameStage, line, entry.nSlot});
+            block->gameObject().SetName(nameBuffer_);
+            block->Initialize(entry, line, stage, *blockSpec, lifeRatio);
+            checker = &block->Checker;
+        }
+    } else {
+        return;
+    }
+    checker->nLine = nTypeLine;
+    checker->nSlot = entry.nSlot;
+    checker->nBlockType = entry.nId;
+    checker->nBlock = entry.nType;
+    checker->nStage = nGameStage;
+}
+
+void GamePlayManager::PlayBGM() {
+    // The stage channel is faded out during fever; the fever's end brings it back.
+    if (bIsFever) return;
+    const auto& list = DataManager::Instance()->SelectBGMList;
+    if (list.empty()) return;
+    if (nStageBGMCounter < 0 || nStageBGMCounter >= static_cast<int32_t>(list.size())) nStageBGMCounter = 0;
+    const std::string_view track = rundata::BGMPath(list[static_cast<size_t>(nStageBGMCounter)]);
+    SoundManager* sound = SoundManager::Instance();
+    FormatInto(nameBuffer_, "BGM/{0}", {track});
+    auto clip = sound->LoadBGMClip(nameBuffer_);
+    if (sound->bIsBGMPlaying(SoundManager::eBGM_Title)) {
+        sound->PlayBGM(SoundManager::eBGM_Title, SoundManager::eSoundOption_FadeOut, kMusicFadeSeconds);
+        sound->PlayBGM(SoundManager::eBGM_Stage, clip, 0.0f, SoundManager::eSoundOption_FadeIn, kMusicFadeSeconds);
+    } else {
+        sound->PlayBGM(SoundManager::eBGM_Stage, clip, PlayConstants::BgmDelaySeconds,
+                       SoundManager::eSoundOption_None, 0.0f);
+    }
+    nStageBGMCounter = (nStageBGMCounter + 1) % static_cast<int32_t>(list.size());
+}
+
+void GamePlayManager::ScoreUp(int64_t nScore) {
+    if (!bIsPlaying) return;
+    nNowScore += nScore;
+    if (playScreen_) playScreen_->SetNowScore(nNowScore);
+}
+
+int64_t GamePlayManager::ScoreUpByRatio(float ratio) {
+    if (ratio == 0.0f) return 0;
+    const BoosterManager* boosters = BoosterManager::Instance();
+    const double bonusRatio =
+        boosters && boosters->IsInitialized() ? boosters->GetBoosterValue(BoosterEffectType::ItemScoreBonus) : 0.0;
+    const double total = static_cast<double>(ratio) + bonusRatio;
+    // 64-bit: long runs pass the 32-bit range.
+    const int64_t bonus = static_cast<int64_t>(std::trunc(static_cast<double>(nNowScore) * total));
+    if (bIsPlaying) {
+        nNowScore += bonus;
+        if (playScreen_) playScreen_->SetNowScore(nNowScore);
+    }
+    return bonus;
+}
+
+int32_t GamePlayManager::CoinUP(int32_t value) {
+    const int32_t coins = (value + (PlaneSpec ? PlaneSpec->CoinBonus : 0)) * 2;
+    DataManager::Instance()->AddCoin(coins, false);
+    SoundManager::Instance()->PlaySFX(SoundManager::eSFX_Coin);
+    nCoinsGained += coins;
+    return coins;
+}
+
+void GamePlayManager::ShowLevels() {
+    if (playScreen_) playScreen_->ShowPowerAndSpeedLevel(fPowerUp, fBulletSpeed);
+}
+
+void GamePlayManager::PowerUP(float value) {
+    fPowerUp += (PlaneSpec ? PlaneSpec->PowerUpRatio : 1.0f) * value;
+    nGetItemCounter += 1;
+    ShowLevels();
+}
+
+bool GamePlayManager::SpeedUP(float value) {
+    if (fBulletSpeed <= PlayConstants::ShootingSpeedMin) return true;
+    fBulletSpeed = std::max(fBulletSpeed - (PlaneSpec ? PlaneSpec->SpeedUpRatio : 1.0f) * value,
+                            PlayConstants::ShootingSpeedMin);
+    nGetItemCounter += 1;
+    ShowLevels();
+    return false;
+}
+
+bool GamePlayManager::MultiShot() {
+    if (nMultiShotCount > PlayConstants::ShootingLineMax - 2) return true;
+    nMultiShotCount = std::min(nMultiShotCount + ItemRewardInt(kItemMultiShot), PlayConstants::ShootingLineMax - 1);
+    nGetItemCounter += 1;
+    return false;
+}
+
+bool GamePlayManager::ShieldUp(bool isPlaneBonus) {
+    if (nShieldCount >= PlayConstants::ShieldMax) return true;
+    nShieldCount += ItemRewardInt(kItemShield);
+    if (!isPlaneBonus) nGetItemCounter += 1;
+    if (playScreen_ && playScreen_->CurrentPlane()) playScreen_->CurrentPlane()->ShieldUp();
+    return false;
+}
+
+void GamePlayManager::ShieldDown() {
+    nShieldCount -= 1;
+    if (playScreen_ && playScreen_->CurrentPlane()) playScreen_->CurrentPlane()->ShieldDown();
+}
+
+void GamePlayManager::FeverUp() {
+    nGetItemCounter += 1;
+    nNowFever += ItemRewardInt(kItemFever);
+    // An item worth more than one point must still fill the gauge: start at or past the top.
+    if (nNowFever > PlayConstants::FeverGaugeMax) nNowFever = PlayConstants::FeverGaugeMax;
+    if (playScreen_) playScreen_->SetFeverGauge(nNowFever);
+    if (!bIsFever && nNowFever >= PlayConstants::FeverGaugeMax) StartFever();
+}
+
+void GamePlayManager::StartFever() {
+    bIsFever = bIsSuperPower = true;
+    CancelInvoke();
+    DestroyAllBlock(true);
+    CreateStageBlock();
+    Invoke("FeverEnd", PlayConstants::FeverTimeMax, [this] { FeverEnd(); });
+
+    SoundManager* sound = SoundManager::Instance();
+    if (playScreen_) playScreen_->SetFeverEffect(true);
+    sound->PlaySFX(SoundManager::eSFX_Fever);
+    sound->PlayBGM(SoundManager::eBGM_Stage, SoundManager::eSoundOption_FadeOut, kMusicFadeSeconds);
+    sound->PlayBGM(SoundManager::eBGM_Fever, SoundManager::eSoundOption_FadeIn, kMusicFadeSeconds);
+    BGUIManager::Instance()->Fever();
+    if (playScreen_) {
+        playScreen_->FeverStart();
+        if (PlayPlane* plane = playScreen_->CurrentPlane()) plane->FeverOn();
+    }
+    DataManager::Instance()->IncreaseFeverCount();
+    nFeverStarts += 1;
+}
+
+void GamePlayManager::FeverEnd() {
+    nNowFever = 0;
+    SoundManager* sound = SoundManager::Instance();
+    if (playScreen_) playScreen_->SetFeverEffect(false);
+    sound->PlayBGM(SoundManager::eBGM_Fever, SoundManager::eSoundOption_FadeOut, kMusicFadeSeconds);
+    sound->PlayBGM(SoundManager::eBGM_Stage, SoundManager::eSoundOption_FadeIn, kMusicFadeSeconds);
+    BGUIManager::Instance()->FeverEnd();
+    if (playScreen_) playScreen_->FeverEnd();
+    if (playScreen_ && playScreen_->CurrentPlane()) playScreen_->CurrentPlane()->FeverOff();
+    bIsFever = bIsSuperPower = false;
+    CancelInvoke();
+    DestroyAllBlock(true);
+    Invoke("CreateStageBlock", PlayConstants::FeverEndMoveTime, [this] { CreateStageBlock(); });
+}
+
+void GamePlayManager::CleanUpFever() {
+    if (!bIsFever) return;
+    nNowFever = 0;
+    if (playScreen_) {
+        playScreen_->SetFeverGauge(0);
+        playScreen_->SetFeverEffect(false);
+        if (PlayPlane* plane = playScreen_->CurrentPlane()) plane->FeverOff();
+    }
+    BGUIManager::Instance()->FeverEnd();
+    // As at the fever's end: the fever music fades out while the stage music comes back.
+    SoundManager* sound = SoundManager::Instance();
+    sound->FadeOutFever(kMusicFadeSeconds);
+    sound->PlayBGM(SoundManager::eBGM_Stage, SoundManager::eSoundOption_FadeIn, kMusicFadeSeconds);
+    bIsFever = bIsSuperPower = false;
+}
+
+void GamePlayManager::DestroyAllBlock(bool isFeverEnd) {
+    ObjectPoolManager* pools = ObjectPoolManager::Instance();
+    {
+        auto blocks = pools->ActivatedPlayBlocks();
+        for (PlayBlock* block : blocks) block->DestroyBlock(true, isFeverEnd);
+    }
+    auto bombs = pools->ActivatedBombBlocks();
+    for (BombBlock* bomb : bombs) bomb->DestroyBlock();
+}
+
+void GamePlayManager::DestroyBlocksInLine(int32_t nLine) {
+    ObjectPoolManager* pools = ObjectPoolManager::Instance();
+    {
+        auto blocks = pools->ActivatedPlayBlocks();
+        for (PlayBlock* block : blocks)
+            if (block->Checker.nLine == nLine) block->DestroyBlock(true, false);
+    }
+    auto bombs = pools->ActivatedBombBlocks();
+    for (BombBlock* bomb : bombs)
+        if (bomb->Checker.nLine == nLine) bomb->DestroyBlock();
+}
+
+void GamePlayManager::DestroyBlocksInSlot(int32_t nSlot) {
+    ObjectPoolManager* pools = ObjectPoolManager::Instance();
+    {
+        auto blocks = pools->ActivatedPlayBlocks();
+        for (PlayBlock* block : blocks)
+            if (block->Checker.nSlot == nSlot) block->DestroyBlock(true, false);
+    }
+    auto bombs = pools->ActivatedBombBlocks();
+    for (BombBlock* bomb : bombs)
+        if (bomb->Checker.nSlot == nSlot) bomb->DestroyBlock();
+}
+
+void GamePlayManager::ClearAllBlock() { ObjectPoolManager::Instance()->FreeEverything(); }
+
+void GamePlayManager::GameOver() {
+    bIsPlaying = false;
+    CancelInvoke();
+    fFadeAlpha = 1;
+    bIsWhiteFade = true;
+    UIManager::Instance()->SetWhiteOverlay(true, fFadeAlpha);
+    if (playScreen_) playScreen_->SetStageAndScoreEnabled(false);
+    CleanUpFever();
+
+    BoosterManager* boosters = BoosterManager::Instance();
+    const auto dice = [boosters](BoosterEffectType type) {
+        return boosters && boosters->IsInitialized() && boosters->DiceBooster(type);
+    };
+    if (!extraLifeUsed && dice(BoosterEffectType::ExtraLifeChance)) {
+        extraLifeUsed = true;
+        GameReVive();
+        if (playScreen_) {
+            if (const BoosterSpec* spec = rundata::Booster(static_cast<int32_t>(BoosterEffectType::ExtraLifeChance)))
+                playScreen_->ShowBoosterArea(*spec);
+        }
+        return;
+    }
+    if (nContinueCounter > 0) {
+        nContinueCounter -= 1;
+        if (playScreen_) playScreen_->OpenContinue(nGameStage, nNowScore, false);
+        return;
+    }
+    if (!extraContinueUsed && dice(BoosterEffectType::ExtraContinueChance)) {
+        extraContinueUsed = true;
+        if (playScreen_) playScreen_->OpenContinue(nGameStage, nNowScore, true);
+        return;
+    }
+    if (playScreen_) playScreen_->OpenResult();
+}
+
+void GamePlayManager::GameReVive() {
+    bIsReviving = true;
+    if (playScreen_) playScreen_->SetStageAndScoreEnabled(true);
+    CleanUpFever();
+    UIManager* ui = UIManager::Instance();
+    ui->eBeforeState = UIManager::eUIState_Continue;
+    ui->eNowState = UIManager::eUIState_Playing;
+    bIsPlaying = true;
+    if (playScreen_) playScreen_->ReVive();
+    ClearAllBlock();
+}
+
+void GamePlayManager::Home() {
+    bIsPlaying = false;
+    CancelInvoke();
+    // Leaving during fever would otherwise leave the fever music, background and flags behind.
+    CleanUpFever();
+}
+
+void GamePlayManager::Vibrate() {
+    DataManager* data = DataManager::Instance();
+    if (data && data->GetVibration()) nVibrations += 1;
+}
+
+void GamePlayManager::Update() {
+    if (!bIsWhiteFade) return;
+    fFadeAlpha -= PlayConstants::WhiteFadePerSecond * platform::Time::deltaTime();
+    if (fFadeAlpha <= 0) {
+        fFadeAlpha = 0;
+        bIsWhiteFade = false;
+        UIManager::Instance()->SetWhiteOverlay(false, 0);
+    } else {
+        UIManager::Instance()->SetWhiteOverlay(true, fFadeAlpha);
+    }
+}

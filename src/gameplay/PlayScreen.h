@@ -1,0 +1,44 @@
+#pragma once
+// What a run asks of the play screen: the layer blocks live on, the plane it owns, and the
+// displays it keeps (score, stage, gauges, pick-up texts). The run driver fills this in until the
+// screens land; the play screen then takes it over. Hand-offs at a crash (the continue offer and
+// the result) end here too.
+#include <cstdint>
+
+namespace platform {
+class GameObject;
+}
+class PlayPlane;
+struct BoosterSpec;
+
+class IPlayScreen {
+public:
+    virtual ~IPlayScreen() = default;
+
+    // The layer under which blocks, items, bullets and bursts are placed.
+    virtual platform::GameObject* PlayLayer() = 0;
+    virtual PlayPlane* CurrentPlane() = 0;
+    // Makes the plane once, hidden; `InitializePlane` shows it and sets it up for a run.
+    virtual void CreatePlane(int32_t planeId) = 0;
+    virtual void InitializePlane(int32_t planeId) = 0;
+    // The plane's fly-in or fly-back is running (no steering, no firing).
+    virtual bool IsPlaneFlying() const = 0;
+
+    virtual void SetNowScore(int64_t score) = 0;
+    virtual void SetStageText(int32_t stage) = 0;
+    virtual void SetStageAndScoreEnabled(bool shown) = 0;
+    virtual void ShowItemText(int32_t id, float value) = 0;
+    virtual void SetFeverGauge(int32_t fever) = 0;
+    virtual void FeverStart() = 0;
+    virtual void FeverEnd() = 0;
+    virtual void SetFeverEffect(bool shown) = 0;
+    virtual void ShowBoosterArea(const BoosterSpec& spec) = 0;
+    virtual void ShowPowerAndSpeedLevel(float power, float speed) = 0;
+    virtual bool IsGuideShown() const = 0;
+    virtual void HideGuide() = 0;
+
+    // The revive flight; when it ends the screen calls `ReViveCompleted` and `CreateStageBlock`.
+    virtual void ReVive() = 0;
+    virtual void OpenContinue(int32_t stage, int64_t score, bool byBooster) = 0;
+    virtual void OpenResult() = 0;
+};
