@@ -63,7 +63,7 @@ void WebClient::SetPacketTimeHandler(std::function<void(const std::string&)> han
     packetTimeHandler_ = std::move(handler);
 }
 
-void WebClient::Request(std::string path, HttpMethod method, std::optional<nlohmann::json> content,
+void WebClient::Request(std::string path, HttpMethod method, std::optional<RequestContent> content,
                         WebCallback callback) {
     std::lock_guard guard(lock_);
     ClientRequestContext context;

@@ -26,6 +26,8 @@ enum class HttpMethod { Get, Post };
 const char* HttpMethodName(HttpMethod method);
 
 using ResponseHeaders = std::map<std::string, std::string>;
+// A request body: written compact, members in the order they were added.
+using RequestContent = nlohmann::ordered_json;
 // (statusCode, responseContent, responseHeader). On success the content is the envelope's
 // "ReturnValue"; on failure the envelope's "ErrorMessage", "unknown error" or "timeout".
 using WebCallback = std::function<void(int32_t, const std::string&, const ResponseHeaders&)>;
@@ -58,7 +60,7 @@ public:
     void SetPacketTimeHandler(std::function<void(const std::string&)> handler);
 
     // Queues one request; content none = no body. Returns at once.
-    void Request(std::string path, HttpMethod method, std::optional<nlohmann::json> content, WebCallback callback);
+    void Request(std::string path, HttpMethod method, std::optional<RequestContent> content, WebCallback callback);
 
     // Once per frame: polls the transport and runs a retry whose wait is over.
     void Update(double realDeltaSeconds);
@@ -72,7 +74,7 @@ public:
 
 private:
     struct ClientRequestContext {
-        std::optional<nlohmann::json> Content;
+        std::optional<RequestContent> Content;
         std::function<void()> Action;  // sends the request again with the same path, method and callback
     };
 

@@ -132,7 +132,7 @@ TEST_F(WebClientTest, RequestsOfOneFrameGoOutOneAfterTheOtherWithTheRightHeaders
     std::vector<std::string> packetTimes;
     client->SetPacketTimeHandler([&](const std::string& time) { packetTimes.push_back(time); });
     Outcome first, second;
-    client->Request("/first", HttpMethod::Post, nlohmann::json{{"CoinAmount", 5}},
+    client->Request("/first", HttpMethod::Post, RequestContent{{"CoinAmount", 5}},
                     [&](int32_t status, const std::string& content, const ResponseHeaders& headers) {
                         Into(first)(status, content, headers);
                         firstCallbackRan = true;
@@ -288,7 +288,7 @@ TEST_F(WebClientTest, UntrustedCertificatesAreRefused) {
 TEST_F(WebClientTest, RequestThatCannotBeBuiltIsFatalAndReported) {
     auto client = MakeClient();
     Outcome outcome;
-    EXPECT_THROW(client->Request("/first", HttpMethod::Post, nlohmann::json{{"name", std::string("\xff\xfe")}},
+    EXPECT_THROW(client->Request("/first", HttpMethod::Post, RequestContent{{"name", std::string("\xff\xfe")}},
                                  Into(outcome)),
                  GameError);
     {

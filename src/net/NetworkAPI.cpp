@@ -1,0 +1,194 @@
+#include "net/NetworkAPI.h"
+
+#include "core/Format.h"
+#include "core/Log.h"
+#include "player/TimeManager.h"
+
+namespace {
+
+std::unique_ptr<WebClient>& ClientSlot() {
+    static std::unique_ptr<WebClient> client;
+    return client;
+}
+
+}  // namespace
+
+WebClient& NetworkAPI::Client() {
+    std::unique_ptr<WebClient>& client = ClientSlot();
+    if (!client) {
+        const DeploymentSettings& settings = DeploymentSettings::Current();
+        platform::HttpClientOptions options;
+        options.caFile = settings.ServerCaPath().string();
+        UseClient(std::make_unique<WebClient>(settings.serverAddress, platform::CreateHttpClient(options)));
+    }
+    return *client;
+}
+
+void NetworkAPI::UseClient(std::unique_ptr<WebClient> client) {
+    if (client) client->SetPacketTimeHandler([](const std::string& time) { TimeManager::SetTimeDiff(time); });
+    ClientSlot() = std::move(client);
+}
+
+void NetworkAPI::Update(double realDeltaSeconds) {
+    if (ClientSlot()) ClientSlot()->Update(realDeltaSeconds);
+}
+
+void NetworkAPI::SetJWTToken(std::string token) { Client().SetJWTToken(std::move(token)); }
+
+bool NetworkAPI::HasJWTToken() { return ClientSlot() && !ClientSlot()->JWTToken().empty(); }
+
+std::string NetworkAPI::Segment(std::string_view text) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+        if (unreserved) {
+            out += c;
+        } else {
+            out += '%';
+            out += Hex[byte >> 4];
+            out += Hex[byte & 0x0f];
+        }
+    }
+    return out;
+}
+
+std::string NetworkAPI::ReasonName(int32_t status) {
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "NoContent";
+    case 301: return "MovedPermanently";
+    case 302: return "Found";
+    case 304: return "NotModified";
+    case 307: return "TemporaryRedirect";
+    case 308: return "PermanentRedirect";
+    case 400: return "BadRequest";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "NotFound";
+    case 405: return "MethodNotAllowed";
+    case 408: return "RequestTimeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 413: return "RequestEntityTooLarge";
+    case 415: return "UnsupportedMediaType";
+    case 422: return "UnprocessableEntity";
+    case 429: return "TooManyRequests";
+    case 500: return "InternalServerError";
+    case 501: return "NotImplemented";
+    case 502: return "BadGateway";
+    case 503: return "ServiceUnavailable";
+    case 504: return "GatewayTimeout";
+    default: return std::to_string(status);
+    }
+}
+
+void NetworkAPI::DefaultFailOver(int32_t status, const std::string& response, const Failover& failover) {
+    Log::Warning("Code {0}({1}) : {2}", status, ReasonName(status), response);
+    if (failover) failover(status);
+}
+
+void NetworkAPI::Get(const std::string& path, std::optional<RequestContent> content, std::function<void()> callback,
+                     Failover failover) {
+    Send<std::string>(
+        path, HttpMethod::Get, std::move(content),
+        [callback = std::move(callback)](std::optional<std::string>) {
+            if (callback) callback();
+        },
+        std::move(failover));
+}
+
+void NetworkAPI::Post(const std::string& path, std::optional<RequestContent> content, std::function<void()> callback,
+                      Failover failover) {
+    Send<std::string>(
+        path, HttpMethod::Post, std::move(content),
+        [callback = std::move(callback)](std::optional<std::string>) {
+            if (callback) callback();
+        },
+        std::move(failover));
+}
+
+std::string NetworkAPI::UserPath(const std::string& id) {
+    return Format("/user/{0}/{1}", Segment(ProjectNumber), Segment(id));
+}
+
+void NetworkAPI::UpdateJWTToken(const std::string& id, std::function<void(bool)> callback) {
+    const std::string path = Format("/jwttoken/{0}/{1}", Segment(ProjectNumber), Segment(id));
+    const auto failed = [callback](int32_t status) {
+        // No token of an earlier id may stay in use for the id that asked for this one.
+        Client().SetJWTToken({});
+        Log::Warning("JWT Token Issue Failed : {0}", status);
+        if (callback) callback(false);
+    };
+    Get<std::string>(
+        path, std::nullopt,
+        [failed, callback](std::optional<std::string> token) {
+            if (!token || token->empty()) {
+                failed(200);
+                return;
+            }
+            SetJWTToken(*token);
+            if (callback) callback(true);
+        },
+        failed);
+}
+
+void NetworkAPI::GetUserData(const std::string& beforeID, const std::string& id, int32_t market,
+                             const std::string& uuid, RecordCallback callback) {
+    const std::string path = Format("{0}/{1}/{2}/{3}", UserPath(id), beforeID.empty() ? "null" : Segment(beforeID),
+                                    market, Segment(uuid));
+    Log::Notice("Get UserData URL : {0}", path);
+    Get<UserData>(
+        path, std::nullopt,
+        [callback](std::optional<UserData> record) {
+            if (callback) callback(std::move(record), 200);
+        },
+        [callback](int32_t status) {
+            if (callback) callback(std::nullopt, status);
+        });
+}
+
+void NetworkAPI::UpdateUserData(const std::string& id, const UserData& data, ResultCallback callback) {
+    const std::string path = Format("{0}/{1}", UserPath(id), data.UserIndex);
+    // The record's own JSON form, member order and unknown members included.
+    RequestContent body = RequestContent::parse(data.ToJson());
+    Post(
+        path, std::move(body),
+        [callback] {
+            if (callback) callback(true, 200);
+        },
+        [callback](int32_t status) {
+            if (callback) callback(false, status);
+        });
+}
+
+void NetworkAPI::AddSkin(const std::string& id, int32_t userIndex, int32_t type, ResultCallback callback) {
+    Post(
+        Format("{0}/addskin/{1}/{2}", UserPath(id), userIndex, type), std::nullopt,
+        [callback] {
+            if (callback) callback(true, 200);
+        },
+        [callback](int32_t status) {
+            if (callback) callback(false, status);
+        });
+}
+
+void NetworkAPI::SetBoosterLevel(const std::string& id, int32_t userIndex, int32_t type, int32_t level,
+                                 ResultCallback callback) {
+    Post(
+        Format("{0}/setbooster/{1}/{2}/{3}", UserPath(id), userIndex, type, level), std::nullopt,
+        [callback] {
+            if (callback) callback(true, 200);
+        },
+        [callback](int32_t status) {
+            if (callback) callback(false, status);
+        });
+}
+
+void NetworkAPI::AdsFinished(const std::string& id, int32_t adsType, bool isRewardAds) {
+    Post(Format("{0}/{1}/{2}", UserPath(id), adsType, isRewardAds ? 1 : 0), std::nullopt, {});
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The game's calls to its game server. Each operation builds a path, hands it to the one
+// WebClient (requests go out in call order), turns the envelope's "ReturnValue" into the expected
+// type and tells its caller. Every path segment is percent-encoded, so an id can never change the
+// path. All callbacks run on the main thread, from NetworkAPI::Update.
+#include <charconv>
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include <nlohmann/json.hpp>
+
+#include "net/DeploymentSettings.h"
+#include "net/WebClient.h"
+#include "player/UserData.h"
+
+class NetworkAPI {
+public:
+    static constexpr const char* ProjectNumber = DeploymentSettings::ProductCode;
+
+    // The one client, created on first use from DeploymentSettings::Current(); its answers' time
+    // stamps correct TimeManager.
+    static WebClient& Client();
+    // Replaces the client (start-up with other settings; tests); its answers correct TimeManager.
+    // nullptr = make one from the settings on next use.
+    static void UseClient(std::unique_ptr<WebClient> client);
+    // Once per frame with the frame's real seconds (the frame loop calls it).
+    static void Update(double realDeltaSeconds);
+
+    // Token for `id`; on success every later request carries it. An answer without a token is a
+    // failure, and a failure clears the token so that no request goes out with another id's token.
+    static void UpdateJWTToken(const std::string& id, std::function<void(bool)> callback = {});
+    static void SetJWTToken(std::string token);
+    static bool HasJWTToken();
+
+    using RecordCallback = std::function<void(std::optional<UserData> record, int32_t status)>;
+    using ResultCallback = std::function<void(bool success, int32_t status)>;
+
+    // beforeID empty = "null"; market is always 1 in the game; uuid = the device's identifier.
+    static void GetUserData(const std::string& beforeID, const std::string& id, int32_t market,
+                            const std::string& uuid, RecordCallback callback);
+    static void UpdateUserData(const std::string& id, const UserData& data, ResultCallback callback);
+    // `userIndex`: the live record's UserIndex at the moment of the call.
+    static void AddSkin(const std::string& id, int32_t userIndex, int32_t type, ResultCallback callback = {});
+    static void SetBoosterLevel(const std::string& id, int32_t userIndex, int32_t type, int32_t level,
+                                ResultCallback callback = {});
+    // adsType: the network that showed the ad (1 primary, 0 fall-back). Failures are only logged.
+    static void AdsFinished(const std::string& id, int32_t adsType, bool isRewardAds);
+
+    // The general forms. failover gets the status of a failure.
+    using Failover = std::function<void(int32_t)>;
+    static void Get(const std::string& path, std::optional<RequestContent> content, std::function<void()> callback,
+                    Failover failover = {});
+    static void Post(const std::string& path, std::optional<RequestContent> content, std::function<void()> callback,
+                     Failover failover = {});
+    template <typename T>
+    static void Get(const std::string& path, std::optional<RequestContent> content,
+                    std::function<void(std::optional<T>)> callback, Failover failover = {}) {
+        Send<T>(path, HttpMethod::Get, std::move(content), std::move(callback), std::move(failover));
+    }
+    template <typename T>
+    static void Post(const std::string& path, std::optional<RequestContent> content,
+                     std::function<void(std::optional<T>)> callback, Failover failover = {}) {
+        Send<T>(path, HttpMethod::Post, std::move(content), std::move(callback), std::move(failover));
+    }
+
+    // Logs "Code {0}({1}) : {2}" and calls failover when given.
+    static void DefaultFailOver(int32_t status, const std::string& response, const Failover& failover);
+
+    // The result text as T: numbers parsed whole, strings as they are, anything else (the user
+    // record) from its JSON form. No text, or text that is not a T, gives no value.
+    template <typename T>
+    static std::optional<T> GetReturnValue(const std::string& text);
+
+    // One path segment, percent-encoded: every byte outside A-Z a-z 0-9 - . _ ~ becomes %XX.
+    static std::string Segment(std::string_view text);
+    // The standard reason name of a status ("NotFound", "RequestTimeout"), or the number.
+    static std::string ReasonName(int32_t status);
+
+private:
+    template <typename T>
+    static void Send(const std::string& path, HttpMethod method, std::optional<RequestContent> content,
+                     std::function<void(std::optional<T>)> callback, Failover failover) {
+        Client().Request(path, method, std::move(content),
+                         [callback = std::move(callback), failover = std::move(failover)](
+                             int32_t status, const std::string& text, const ResponseHeaders&) {
+                             if (status < 200 || status >= 300) {
+                                 DefaultFailOver(status, text, failover);
+                                 return;
+                             }
+                             if (callback) callback(GetReturnValue<T>(text));
+                         });
+    }
+    static std::string UserPath(const std::string& id);
+};
+
+template <typename T>
+std::optional<T> NetworkAPI::GetReturnValue(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    if constexpr (std::is_same_v<T, std::string>) {
+        return text;
+    } else if constexpr (std::is_integral_v<T> || std::is_floating_point_v<T>) {
+        T value{};
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+        return value;
+    } else if constexpr (std::is_same_v<T, UserData>) {
+        return UserData::FromJson(text);
+    } else {
+        const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+        if (document.is_discarded()) return std::nullopt;
+        try {
+            return document.get<T>();
+        } catch (const nlohmann::json::exception&) {
+            return std::nullopt;
+        }
+    }
+}

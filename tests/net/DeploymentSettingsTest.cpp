@@ -1,0 +1,80 @@
+// Deployment settings: the shipped file, the user's override and --config, in that order.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "NetTestSupport.h"
+#include "net/DeploymentSettings.h"
+#include "platform/Resources.h"
+
+namespace {
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+void Write(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+TEST(DeploymentSettingsTest, ShippedFileHoldsTheDefaults) {
+    const auto oldRoot = platform::Resources::Root();
+    nettest::TempDir dir;
+    ScopedEnv config("XDG_CONFIG_HOME", dir / "no-config");
+    platform::Resources::SetRoot(SV_SOURCE_RESOURCES);
+    const DeploymentSettings settings = DeploymentSettings::Load();
+    platform::Resources::SetRoot(oldRoot);
+    EXPECT_TRUE(settings.problems.empty()) << settings.problems.front();
+    ASSERT_EQ(settings.sources.size(), 1u);
+    EXPECT_EQ(settings.serverAddress, "https://localhost:8443");
+    EXPECT_EQ(settings.serverCaFile, "skyvolley-server/server-cert.pem");
+    EXPECT_EQ(settings.adsPrimary, "ready");
+    EXPECT_FALSE(settings.GameServicesId("leaderboard_score_leaderboard").empty());
+    EXPECT_FALSE(settings.GameServicesId("achievement_boost_up_iii").empty());
+}
+
+TEST(DeploymentSettingsTest, LayersOverrideKeyByKeyAndBadValuesAreReported) {
+    const auto oldRoot = platform::Resources::Root();
+    nettest::TempDir dir;
+    ScopedEnv data("XDG_DATA_HOME", dir / "data");
+    ScopedEnv config("XDG_CONFIG_HOME", dir / "config");
+    Write(dir.path() / "resources/config/deployment.json",
+          R"({"serverAddress":"https://game.example:9000","adsPrimary":"ready","shareLink":"https://a"})");
+    Write(dir.path() / "config/skyvolley/deployment.json", R"({"adsPrimary":"failing","shareLink":"https://b"})");
+    Write(dir.path() / "mine.json",
+          R"({"shareLink":"https://c","serverAddress":"http://plain.example","adsFallback":"sometimes","colour":1})");
+    platform::Resources::SetRoot(dir.path() / "resources");
+    const DeploymentSettings settings = DeploymentSettings::Load(dir.path() / "mine.json");
+    const DeploymentSettings missing = DeploymentSettings::Load(dir.path() / "absent.json");
+    platform::Resources::SetRoot(oldRoot);
+
+    EXPECT_EQ(settings.sources.size(), 3u);
+    EXPECT_EQ(settings.serverAddress, "https://game.example:9000") << "a plain http address must not be taken";
+    EXPECT_EQ(settings.adsPrimary, "failing");
+    EXPECT_EQ(settings.adsFallback, "ready");
+    EXPECT_EQ(settings.shareLink, "https://c");
+    EXPECT_EQ(settings.problems.size(), 3u);  // http address, bad ad value, unknown key
+    EXPECT_EQ(missing.problems.size(), 1u);
+
+    // The CA file is found in the user's data folder; without it the game plays offline.
+    EXPECT_EQ(settings.ServerCaPath(), dir.path() / "data/skyvolley-server/server-cert.pem");
+    EXPECT_FALSE(settings.CanReachServer());
+    Write(settings.ServerCaPath(), "certificate");
+    EXPECT_TRUE(settings.CanReachServer());
+}
+
+}  // namespace
