@@ -750,12 +750,12 @@ private:
 
     void CheckAssets() {
         const std::filesystem::path root = platform::Resources::Root();
-        std::map<std::filesystem::path, size_t> unchecked;  // folder -> names not checked
+        std::map<std::filesystem::path, std::set<std::string>> unchecked;  // folder -> names not checked
         std::error_code ec;
         for (const AssetUse& use : assets_) {
             const std::filesystem::path folder = AssetFolder(use.kind, use.name);
             if (!std::filesystem::is_directory(root / folder, ec)) {
-                ++unchecked[folder];
+                unchecked[folder].insert(use.name);
                 continue;
             }
             const std::filesystem::path file = AssetFile(use.kind, use.name);
@@ -764,9 +764,9 @@ private:
                                Format("{0} \"{1}\" has no file {2}", use.column, use.name, file.string()));
             }
         }
-        for (const auto& [folder, count] : unchecked) {
+        for (const auto& [folder, names] : unchecked) {
             check_.Note(Format("{0} does not exist yet: {1} name(s) the tables give there are not checked",
-                               (root / folder).string(), count));
+                               (root / folder).string(), names.size()));
         }
     }
 

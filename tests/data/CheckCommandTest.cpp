@@ -1,0 +1,180 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+std::string Slurp(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A copy of the shipped tables and patterns (not the art and sound folders) in a temporary folder,
+// broken in one way per case, and `volley-data check` run over it.
+class VolleyDataCheck : public ::testing::Test {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(binary_)) << binary_ << " is not built";
+        char tmpl[] = "/tmp/sv-check-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(tmpl));
+        dir_ = tmpl;
+        const std::filesystem::path shipped = SV_SOURCE_RESOURCES;
+        std::filesystem::create_directories(data() / "Patterns");
+        for (const auto& entry : std::filesystem::directory_iterator(shipped)) {
+            if (entry.path().extension() == ".csv") std::filesystem::copy_file(entry.path(), data() / entry.path().filename());
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(shipped / "Patterns")) {
+            std::filesystem::copy_file(entry.path(), data() / "Patterns" / entry.path().filename());
+        }
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::filesystem::path data() const { return dir_ / "data"; }
+
+    // Replaces the first occurrence of `from` in a data file.
+    void Replace(const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = Slurp(data() / file);
+        const size_t at = text.find(from);
+        ASSERT_NE(std::string::npos, at) << from << " not in " << file;
+        text.replace(at, from.size(), to);
+        std::ofstream(data() / file, std::ios::binary) << text;
+    }
+    void Write(const std::string& file, const std::string& text) {
+        std::filesystem::create_directories((data() / file).parent_path());
+        std::ofstream(data() / file, std::ios::binary) << text;
+    }
+    void RemovePatterns(const std::string& part) {
+        for (const auto& entry : std::filesystem::directory_iterator(data() / "Patterns")) {
+            if (entry.path().filename().string().find(part) != std::string::npos) std::filesystem::remove(entry.path());
+        }
+    }
+
+    struct Run {
+        int status = -1;
+        std::string out;
+    };
+    Run Check() {
+        const std::string command =
+            "cd '" + dir_.string() + "' && '" + binary_ + "' check data >out.txt 2>err.txt";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "out.txt") + Slurp(dir_ / "err.txt")};
+    }
+
+    const std::string binary_ = SV_BUILD_DIR "/volley-data";
+    std::filesystem::path dir_;
+};
+
+TEST_F(VolleyDataCheck, TheShippedDataSetIsSound) {
+    const Run r = Check();
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("check data: 10 tables, 90 patterns, 0 problems"));
+    // Until the art exists its names are only announced, not failed.
+    EXPECT_THAT(r.out, HasSubstr("notice: data/sprites does not exist yet"));
+}
+
+TEST_F(VolleyDataCheck, EachBrokenDataSetNamesItsProblem) {
+    struct Case {
+        const char* what;
+        std::function<void(VolleyDataCheck&)> breakIt;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no level-1 patterns",
+         [](VolleyDataCheck& t) { t.RemovePatterns("_l1_"); },
+         "data/StageSpec_Data.csv:2: map 101 has 0 pattern(s) of levels 1 to 1, which stage 1 asks for"},
+        {"too few fever patterns",
+         [](VolleyDataCheck& t) { t.RemovePatterns("fever_s"); },
+         "data/Patterns:1: 7 fever pattern(s) (map 200); at least 8 are needed"},
+        {"a pattern names a block that does not exist",
+         [](VolleyDataCheck& t) {
+             t.Write("Patterns/zz_test.txt", "Level = 1\nTimeScale = 1\nTargetMapId = { 101, }\nLine = {\n"
+                                             "Block = { Type = 0, Slot = 2, Id = 9, LifeLevel = 1, MovementSpeed = 0, },\n}\n");
+         },
+         "data/Patterns/zz_test.txt:5: block id 9 is not in the block table"},
+        {"a pattern names a map that does not exist",
+         [](VolleyDataCheck& t) {
+             t.Write("Patterns/zz_test.txt", "Level = 1\nTimeScale = 1\nTargetMapId = { 101, 106, }\nLine = {\n}\n");
+         },
+         "data/Patterns/zz_test.txt:3: names map 106, which the map table lacks"},
+        {"slot and life level out of range",
+         [](VolleyDataCheck& t) {
+             t.Write("Patterns/zz_test.txt", "Level = 1\nTimeScale = 1\nTargetMapId = { 101, }\nLine = {\n"
+                                             "Block = { Type = 0, Slot = 6, Id = 1, LifeLevel = 5, MovementSpeed = 0, },\n}\n");
+         },
+         "data/Patterns/zz_test.txt:5: slot 6 is not 1 to 5"},
+        {"a pattern that breaks the format",
+         [](VolleyDataCheck& t) { t.Replace("Patterns/sea_l1_drift.txt", "Level = 1", "Level = one"); },
+         "data/Patterns/sea_l1_drift.txt:10: the level is not a whole number"},
+        {"a missing translation",
+         [](VolleyDataCheck& t) { t.Replace("ConstString_Data.csv", ",เล่น\n", ",\"\"\n"); },
+         "data/ConstString_Data.csv:2: key UI_Play has no TH text"},
+        {"a translation that loses its placeholder",
+         [](VolleyDataCheck& t) { t.Replace("ConstString_Data.csv", "Fase {0}", "Fase"); },
+         "data/ConstString_Data.csv:3: key UI_StageFormat: the PT text has placeholders none, the English text {0}"},
+        {"two keys swapped",
+         [](VolleyDataCheck& t) { t.Replace("ConstString_Data.csv", "UI_Play,", "UI_StageFormat,"); },
+         "data/ConstString_Data.csv:3: key UI_StageFormat appears again (first on line 2)"},
+        {"a gap in the stage numbers",
+         [](VolleyDataCheck& t) { t.Replace("StageSpec_Data.csv", "\n37,", "\n36,"); },
+         "stage 37 is missing"},
+        {"a cell that is not a number",
+         [](VolleyDataCheck& t) { t.Replace("StageSpec_Data.csv", "\n37,0.2,4,5,5,", "\n37,0.2,4,5,five,"); },
+         "data/StageSpec_Data.csv:38: No such spec column : PatternCount"},
+        {"an item the patterns use is gone",
+         [](VolleyDataCheck& t) { t.Replace("StageSpec_Item.csv", "8,Coin,25,0.01,sfx_item_super_coin,item_super_coin\n", ""); },
+         "data/StageSpec_Item.csv:1: item 8 is missing"},
+        {"a sound folder without the named clip",
+         [](VolleyDataCheck& t) { t.Write("SFX/sfx_block_hit.sfx", "tone 440\n"); },
+         "data/StageSpec_Block.csv:2: DestroySound \"sfx_block_destroy\" has no file SFX/sfx_block_destroy.sfx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.breakIt(*this);
+        const Run r = Check();
+        EXPECT_EQ(1, r.status) << r.out;
+        EXPECT_THAT(r.out, HasSubstr(c.expected));
+        EXPECT_THAT(r.out, Not(HasSubstr(" 0 problems")));
+    }
+}
+
+TEST_F(VolleyDataCheck, UsageErrors) {
+    const std::string base = "cd '" + dir_.string() + "' && '" + binary_ + "' ";
+    for (const char* args : {"check data extra", "check no-such-folder"}) {
+        const int raw = std::system((base + args + " >/dev/null 2>&1").c_str());
+        EXPECT_EQ(2, WIFEXITED(raw) ? WEXITSTATUS(raw) : -1) << args;
+    }
+}
+
+TEST_F(VolleyDataCheck, PatternCommandPrintsJsonOrTheFormatError) {
+    Write("p.txt",
+          "Level = 3\nTimeScale = 1.2\nTargetMapId = { 101, 104, }\nLine = {\n"
+          "Block = { Type = 0, Slot = 2, Id = 1, LifeLevel = 2, MovementSpeed = 0, },\n},\nLine = {\n}\n");
+    Write("bad.txt", "Level = 3\nLine = {\nBlock = { Type = 0, Slot = 2, Id = 1, LifeLevel = 2, MovementSpeed = 0 },\n");
+    const std::string base = "cd '" + data().string() + "' && '" + binary_ + "' pattern ";
+    int raw = std::system((base + "p.txt >out.txt 2>err.txt").c_str());
+    EXPECT_EQ(0, WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
+    EXPECT_EQ("{\"nLevel\":3,\"fTimeScale\":1.2,\"TargetMapId\":[101,104],\"Line\":[{\"Block\":[{\"nType\":0,\"nSlot\":2,"
+              "\"nId\":1,\"nLifeLevel\":2,\"fMovementSpeed\":0}]},{\"Block\":[]}]}\n",
+              Slurp(data() / "out.txt"));
+    raw = std::system((base + "bad.txt >out.txt 2>err.txt").c_str());
+    EXPECT_EQ(1, WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
+    EXPECT_EQ("", Slurp(data() / "out.txt"));
+    EXPECT_EQ("bad.txt:3: block statement: the value of \"MovementSpeed\" is not followed by a comma\n",
+              Slurp(data() / "err.txt"));
+}
+
+}  // namespace
