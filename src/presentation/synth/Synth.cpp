@@ -238,10 +238,13 @@ void RenderVoice(const Recipe& recipe, const Instrument& ins, float pitch, const
                     break;
                 case Wave::Square: {
                     const float pw = ins.pulseWidth;
+                    // A narrow pulse sits off centre (its mean is 2 pw - 1); centring it keeps
+                    // notes from thumping in and out.
+                    const float centre = 1.0f - 2.0f * pw;
                     for (int j = 0; j < n; ++j) {
                         float q = p + 1.0f - pw;
                         if (q >= 1.0f) q -= 1.0f;
-                        block[j] += (p < pw ? 1.0f : -1.0f) + PolyBlep(p, d) - PolyBlep(q, d);
+                        block[j] += (p < pw ? 1.0f : -1.0f) + centre + PolyBlep(p, d) - PolyBlep(q, d);
                         p += d;
                         if (p >= 1.0f) p -= 1.0f;
                     }
