@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <ctime>
 #include <iostream>
 #include <system_error>
@@ -80,6 +82,18 @@ void KeyValueStore::Close() {
 }
 
 std::optional<std::string> KeyValueStore::TryOpen() {
+    // A file that is not a database is set aside before SQLite writes anything into or beside it.
+    {
+        std::error_code ec;
+        if (std::filesystem::exists(file_, ec) && std::filesystem::file_size(file_, ec) > 0) {
+            std::ifstream in(file_, std::ios::binary);
+            char header[16] = {};
+            in.read(header, sizeof header);
+            if (in.gcount() != sizeof header || std::memcmp(header, "SQLite format 3", 16) != 0) {
+                return std::string("not a database");
+            }
+        }
+    }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(file_.c_str(), &db_, flags, nullptr);
     auto fail = [this](std::string reason) -> std::optional<std::string> {
@@ -93,30 +107,14 @@ std::optional<std::string> KeyValueStore::TryOpen() {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 
-    // Reading the schema is the first access to the file's pages: a file that is not a database
-    // fails here.
-    {
-        Statement mode;
-        rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode.stmt, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_step(mode.stmt);
-        if (rc != SQLITE_ROW) {
-            if ((rc & 0xff) == SQLITE_BUSY) {
-                throw GameError(Format("[KeyValueStore] {0} is in use by another program", file_.string()));
-            }
-            return fail(std::string("unreadable: ") + sqlite3_errmsg(db_));
-        }
-        const auto* journal = reinterpret_cast<const char*>(sqlite3_column_text(mode.stmt, 0));
-        if (!journal || std::string_view(journal) != "wal") {
-            return fail("cannot switch to the WAL journal");
-        }
-    }
-    if (!Exec("PRAGMA synchronous=FULL")) return fail(std::string("unreadable: ") + sqlite3_errmsg(db_));
-
     {
         Statement check;
         rc = sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &check.stmt, nullptr);
         if (rc != SQLITE_OK) return fail(std::string("integrity check failed: ") + sqlite3_errmsg(db_));
         rc = sqlite3_step(check.stmt);
+        if ((rc & 0xff) == SQLITE_BUSY) {
+            throw GameError(Format("[KeyValueStore] {0} is in use by another program", file_.string()));
+        }
         if (rc != SQLITE_ROW) return fail(std::string("integrity check failed: ") + sqlite3_errmsg(db_));
         const auto* first = reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0));
         if (!first || std::string_view(first) != "ok") {
@@ -152,11 +150,30 @@ std::optional<std::string> KeyValueStore::TryOpen() {
         if (sqlite3_step(bad.stmt) != SQLITE_ROW) return fail(std::string("unreadable: ") + sqlite3_errmsg(db_));
         const int64_t badRows = sqlite3_column_int64(bad.stmt, 0);
         if (badRows > 0) return fail(Format("{0} values of the wrong kind", badRows));
-    } else {
-        if (otherTables > 0) return fail("not a key-value store (no table kv)");
-        if (!Exec("CREATE TABLE kv(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL)")) {
-            return fail(std::string("cannot create the table: ") + sqlite3_errmsg(db_));
+    } else if (otherTables > 0) {
+        return fail("not a key-value store (no table kv)");
+    }
+
+    // Only now, with the content trusted, may the file be changed.
+    {
+        Statement mode;
+        rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode.stmt, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(mode.stmt);
+        if (rc != SQLITE_ROW) {
+            if ((rc & 0xff) == SQLITE_BUSY) {
+                throw GameError(Format("[KeyValueStore] {0} is in use by another program", file_.string()));
+            }
+            return fail(std::string("unreadable: ") + sqlite3_errmsg(db_));
         }
+        const auto* journal = reinterpret_cast<const char*>(sqlite3_column_text(mode.stmt, 0));
+        if (!journal || std::string_view(journal) != "wal") {
+            return fail("cannot switch to the WAL journal");
+        }
+    }
+    if (!Exec("PRAGMA synchronous=FULL")) return fail(std::string("unreadable: ") + sqlite3_errmsg(db_));
+
+    if (!haveKv && !Exec("CREATE TABLE kv(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL)")) {
+        return fail(std::string("cannot create the table: ") + sqlite3_errmsg(db_));
     }
 
     if (sqlite3_prepare_v2(db_, "SELECT kind, value FROM kv WHERE key = ?1", -1, &get_, nullptr) != SQLITE_OK ||

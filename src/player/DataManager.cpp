@@ -13,6 +13,9 @@
 #include "core/CalendarClock.h"
 #include "core/DataPaths.h"
 #include "core/Log.h"
+#include "customization/CustomizeSpecBGMManager.h"
+#include "customization/CustomizeSpecBulletManager.h"
+#include "customization/CustomizeSpecPlaneManager.h"
 #include "platform/KeyValueStore.h"
 #include "player/TimeManager.h"
 #include "player/UserDataManager.h"
@@ -101,13 +104,14 @@ DataManager::~DataManager() {
 
 DataManager* DataManager::Instance() { return Registered(); }
 
-void DataManager::SetSkinTables(const std::vector<CustomizeSpecPlane>* planes,
-                                const std::vector<CustomizeSpecBullet>* bullets,
-                                const std::vector<CustomizeSpecBGM>* bgms) {
+void DataManager::SetSkinTables(const CustomizeSpecPlaneManager* planes, const CustomizeSpecBulletManager* bullets,
+                                const CustomizeSpecBGMManager* bgms) {
     planes_ = planes;
     bullets_ = bullets;
     bgms_ = bgms;
 }
+
+bool DataManager::IsSkinInOwnedList(int32_t skinId) const { return userData_.GetUserData().HasSkin(skinId); }
 
 std::string DataManager::UserId() const { return hooks_.userId ? hooks_.userId() : std::string(); }
 bool DataManager::TokenIssued() const { return hooks_.isTokenIssued && hooks_.isTokenIssued(); }
@@ -289,36 +293,25 @@ void DataManager::DelSelectBGM(int32_t id) {
 }
 
 bool DataManager::IsBGMUnlocked(int32_t id) const {
-    if (!bgms_) return true;
-    return std::any_of(bgms_->begin(), bgms_->end(), [id](const CustomizeSpecBGM& row) { return row.UniqueID == id; });
+    return bgms_ ? bgms_->IsOwned(id) : true;
 }
 
 // ---- ownership ----
 
 bool DataManager::IsPlaneAvailable(int32_t id) const {
-    if (userData_.GetUserData().HasSkin(id)) return true;
-    if (!planes_) return false;
-    for (const CustomizeSpecPlane& row : *planes_) {
-        if (row.UniqueID == id) return row.CostType == CostType::Cash || row.IsVIP;
-    }
-    return false;
+    return planes_ ? planes_->IsPlaneAvailable(id, *this) : IsSkinInOwnedList(id);
 }
 
 bool DataManager::IsBulletAvailable(int32_t id) const {
-    if (userData_.GetUserData().HasSkin(id)) return true;
-    if (!bullets_) return false;
-    for (const CustomizeSpecBullet& row : *bullets_) {
-        if (row.UniqueID == id) return row.CostType == CostType::Cash || row.IsVIP;
-    }
-    return false;
+    return bullets_ ? bullets_->IsBulletAvailable(id, *this) : IsSkinInOwnedList(id);
 }
 
 int32_t DataManager::CountOwned(bool planes) const {
     int32_t count = 0;
     if (planes && planes_) {
-        for (const CustomizeSpecPlane& row : *planes_) count += IsPlaneAvailable(row.UniqueID) ? 1 : 0;
+        for (const auto& row : planes_->specList) count += IsPlaneAvailable(row->UniqueID) ? 1 : 0;
     } else if (!planes && bullets_) {
-        for (const CustomizeSpecBullet& row : *bullets_) count += IsBulletAvailable(row.UniqueID) ? 1 : 0;
+        for (const auto& row : bullets_->specList) count += IsBulletAvailable(row->UniqueID) ? 1 : 0;
     }
     return count;
 }
@@ -355,17 +348,8 @@ void DataManager::CheckCurrentSkinAvailable() {
 }
 
 bool DataManager::IsSkinRowUnowned(int32_t id) const {
-    if (id < SkinIDIdentifier) {
-        if (!planes_) return false;
-        for (const CustomizeSpecPlane& row : *planes_) {
-            if (row.UniqueID == id) return !row.IsDefault && !IsPlaneAvailable(id);
-        }
-        return false;
-    }
-    if (!bullets_) return false;
-    for (const CustomizeSpecBullet& row : *bullets_) {
-        if (row.UniqueID == id) return !row.IsDefault && !IsBulletAvailable(id);
-    }
+    if (IsPlaneSkinId(id)) return planes_ && planes_->FindSpecById(id) && !planes_->IsOwned(id, *this);
+    if (IsBulletSkinId(id)) return bullets_ && bullets_->FindSpecById(id) && !bullets_->IsOwned(id, *this);
     return false;
 }
 

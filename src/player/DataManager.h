@@ -18,17 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "customization/OwnershipSource.h"
 #include "data/ConstStringEnum.h"
-#include "data/records/CustomizeSpecBGM.h"
-#include "data/records/CustomizeSpecBullet.h"
-#include "data/records/CustomizeSpecPlane.h"
 #include "player/ServerSync.h"
 #include "player/TodayPlayData.h"
 
+class CustomizeSpecBGMManager;
+class CustomizeSpecBulletManager;
+class CustomizeSpecPlaneManager;
 class KeyValueStore;
 class UserDataManager;
 
-class DataManager {
+class DataManager final : public OwnershipSource {
 public:
     // What the player data reaches in other parts of the game. Each is optional: an empty one does
     // nothing (reports) or answers the stated default. Start-up wires them.
@@ -63,7 +64,7 @@ public:
     };
 
     DataManager(UserDataManager& userData, ServerSync& server, Hooks hooks = {});
-    ~DataManager();
+    ~DataManager() override;
     DataManager(const DataManager&) = delete;
     DataManager& operator=(const DataManager&) = delete;
 
@@ -71,8 +72,10 @@ public:
     static DataManager* Instance();
 
     // The tables that decide ownership. Until they are given, only the record's skin list counts.
-    void SetSkinTables(const std::vector<CustomizeSpecPlane>* planes, const std::vector<CustomizeSpecBullet>* bullets,
-                       const std::vector<CustomizeSpecBGM>* bgms);
+    void SetSkinTables(const CustomizeSpecPlaneManager* planes, const CustomizeSpecBulletManager* bullets,
+                       const CustomizeSpecBGMManager* bgms);
+    // The owned-skin list of the live record.
+    bool IsSkinInOwnedList(int32_t skinId) const override;
 
     // Persistence.
     // Opens settings.db and progress.db in `dataDir` (empty = DataPaths::DataDir()), loads, creates
@@ -165,7 +168,6 @@ public:
     static constexpr int32_t DefaultPlaneUniqueID = 1001;
     static constexpr int32_t DefaultBulletUniqueID = 10001;
     static constexpr int32_t DefaultBGMUniqueID = 101;
-    static constexpr int32_t SkinIDIdentifier = 10000;
     static constexpr int32_t TodayFirstLoginGiftMinutes = 15;
 
 private:
@@ -191,9 +193,9 @@ private:
     std::unique_ptr<KeyValueStore> settings_;
     std::unique_ptr<KeyValueStore> progress_;
     std::unique_ptr<TodayPlayData> todayPlayData_;
-    const std::vector<CustomizeSpecPlane>* planes_ = nullptr;
-    const std::vector<CustomizeSpecBullet>* bullets_ = nullptr;
-    const std::vector<CustomizeSpecBGM>* bgms_ = nullptr;
+    const CustomizeSpecPlaneManager* planes_ = nullptr;
+    const CustomizeSpecBulletManager* bullets_ = nullptr;
+    const CustomizeSpecBGMManager* bgms_ = nullptr;
     int replacedListener_ = 0;
     std::string unsyncedId_;
     uint64_t recordGeneration_ = 0;

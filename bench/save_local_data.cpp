@@ -1,0 +1,67 @@
+// One SaveLocalData: two transactions (settings and progress) on real SQLite files with
+// synchronous=FULL, so the figure includes the fsyncs. Each repetition is one save, so the
+// median and p99 below are those of single saves.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "player/DataManager.h"
+#include "player/ServerSync.h"
+#include "player/UserDataManager.h"
+
+namespace {
+
+struct SaveFixture {
+    SaveFixture() : userData(server, [] { return std::string("bench-device"); }), data(userData, server) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "sv-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        dir = pattern;
+        data.InitializeOnAwake(dir);
+        // A player well into the game: many skins, every booster bought, a long music list.
+        UserData record = userData.GetUserData();
+        for (int32_t id = 1002; id < 1040; ++id) record.SkinList.push_back(id);
+        for (int32_t id = 10002; id < 10030; ++id) record.SkinList.push_back(id);
+        for (int32_t type = 1; type <= 6; ++type) record.BoosterStatus[type] = 12;
+        record.CoinAmount = 1234567;
+        userData.UpdateUserDataFromLocal(record);
+        data.SelectBGMList = {101, 102, 103, 104, 105};
+    }
+    ~SaveFixture() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    OfflineServerSync server;
+    UserDataManager userData;
+    DataManager data;
+    std::filesystem::path dir;
+};
+
+double Percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const size_t index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
+void BM_SaveLocalData(benchmark::State& state) {
+    static SaveFixture fixture;
+    int32_t n = 0;
+    for (auto _ : state) {
+        fixture.data.nAdvPlayCount = ++n;
+        fixture.data.SaveLocalData();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_SaveLocalData)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(400)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("p99", [](const std::vector<double>& v) { return Percentile(v, 0.99); })
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return Percentile(v, 1.0); });
