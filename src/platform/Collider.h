@@ -33,6 +33,9 @@ public:
 private:
     friend class EngineCore;
     uint32_t colliderId_ = 0;
+    int32_t colliderIndex_ = -1;  // slot in the engine's collider list
+    bool inSweep_ = false;        // in the engine's sweep order
+    Rect bounds_;                 // world bounds at this frame's contact check
 };
 
 class CircleCollider final : public Cloneable<CircleCollider, Collider> {

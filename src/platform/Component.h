@@ -55,7 +55,11 @@ public:
     GameObject* Map(const GameObject* original) const;
     template <typename T>
     T* Map(T* original) const {
-        return static_cast<T*>(MapComponent(static_cast<const Component*>(original)));
+        if constexpr (std::is_same_v<std::remove_const_t<T>, GameObject>) {
+            return Map(static_cast<const GameObject*>(original));
+        } else {
+            return static_cast<T*>(MapComponent(static_cast<const Component*>(original)));
+        }
     }
     template <typename T>
     WeakRef<T> Map(const WeakRef<T>& original) const;

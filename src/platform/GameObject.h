@@ -138,6 +138,7 @@ public:
 private:
     friend class EngineCore;
     friend class Component;
+    friend class TemplateBuilder;
     explicit GameObject(std::string name);
     Component& Attach(std::unique_ptr<Component> component);
     template <typename T>

@@ -1,0 +1,194 @@
+// The engine side of widgets: particle bursts, scroll views, buttons under the finger, and the draw list.
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "platform/EngineCore.h"
+#include "platform/Renderer.h"
+#include "platform/Screen.h"
+#include "platform/Time.h"
+#include "platform/Tween.h"
+#include "platform/Widgets.h"
+
+namespace platform {
+namespace {
+// A small integer hash, so a burst's particles differ from each other and from run to run only by seed.
+float Hash01(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352du;
+    x ^= x >> 15;
+    x *= 0x846ca68bu;
+    x ^= x >> 16;
+    return static_cast<float>(x & 0xFFFFFFu) / static_cast<float>(0x1000000);
+}
+}  // namespace
+
+// ---- ParticleBurst ----
+
+void ParticleBurst::Play() {
+    startGameTime_ = Time::time();
+    ++playCount_;
+}
+void ParticleBurst::Stop() { startGameTime_ = -1; }
+float ParticleBurst::elapsedSeconds() const {
+    return startGameTime_ < 0 ? 0.0f : static_cast<float>(Time::time() - startGameTime_);
+}
+bool ParticleBurst::IsPlaying() const { return startGameTime_ >= 0 && elapsedSeconds() < lifetimeSeconds; }
+
+ParticleBurst::Particle ParticleBurst::ParticleAt(int index) const {
+    const float t = elapsedSeconds();
+    const float life = lifetimeSeconds > 0 ? lifetimeSeconds : 1.0f;
+    const float k = std::clamp(t / life, 0.0f, 1.0f);
+    const uint32_t base = seed * 2654435761u + static_cast<uint32_t>(index) * 40503u;
+    const float angle = (90.0f + (Hash01(base) - 0.5f) * spreadDegrees) * 0.017453292519943295f;
+    const float v = speed * (0.6f + 0.4f * Hash01(base ^ 0x9e3779b9u));
+    Particle p;
+    p.offset = {std::cos(angle) * v * t, std::sin(angle) * v * t - 0.5f * gravity * t * t};
+    p.alpha = IsPlaying() ? 1.0f - k : 0.0f;
+    p.size = particleSize * (1.0f - 0.5f * k);
+    return p;
+}
+
+// ---- Button ----
+
+Rect Button::EffectiveHitArea() const {
+    if (!hitArea.Empty()) return hitArea;
+    if (const Widget* w = GetComponent<Widget>()) return w->LocalRect();
+    return {};
+}
+
+// ---- ScrollView ----
+
+GameObject* ScrollView::content() const {
+    return gameObject().childCount() > 0 ? &gameObject().child(0) : nullptr;
+}
+
+void ScrollView::CenterOn(GameObject& item, float seconds) {
+    GameObject* strip = content();
+    if (!strip || item.parent() != strip) {
+        LogMessage(LogType::Warning, "ScrollView::CenterOn: \"" + item.name() + "\" is not an item of \"" +
+                                         gameObject().name() + "\"");
+        return;
+    }
+    Vec2 target = strip->localPosition();
+    const Vec2 scale = strip->localScale();
+    if (axis == Axis::Horizontal) target.x = -item.localPosition().x * scale.x;
+    else target.y = -item.localPosition().y * scale.y;
+    centred_ = item.Weak();
+    if (seconds > 0) {
+        WeakRef<GameObject> centred = centred_;
+        Tween::Position(*strip, target, seconds, {.ease = Ease::OutCubic, .realTime = true, .onComplete = [this, centred] {
+                                                      if (GameObject* c = centred.Get(); c && onCentred) onCentred(*c);
+                                                  }});
+    } else {
+        strip->SetLocalPosition(target);
+        if (onCentred) onCentred(item);
+    }
+}
+
+void ScrollView::RemapReferences(const CloneMap& map) { centred_ = map.Map(centred_); }
+
+// ---- Buttons under the finger ----
+
+void EngineCore::UnregisterButton(Button& button) {
+    buttons.erase(std::remove(buttons.begin(), buttons.end(), &button), buttons.end());
+}
+
+void EngineCore::HandleTouch() {
+    const Vec2 point = Screen::ViewportToLayout(touchViewport);
+    if (touchDown) {
+        struct Hit {
+            int panelDepth = 0, depth = 0;
+            uint32_t order = 0;
+            Button* button = nullptr;
+            bool found = false;
+            void Offer(int pd, int d, uint32_t o, Button* b) {
+                if (found && std::tie(pd, d, o) < std::tie(panelDepth, depth, order)) return;
+                *this = {pd, d, o, b, true};
+            }
+        } best;
+        if (!buttons.empty()) {
+            uint32_t order = 0;
+            struct Walker {
+                static void Walk(GameObject& o, int panelDepth, uint32_t& order, Vec2 point, Hit& best) {
+                    if (!o.activeInHierarchy()) return;
+                    if (const Panel* panel = o.GetComponent<Panel>(); panel && panel->enabled()) panelDepth = panel->depth;
+                    const uint32_t here = order++;
+                    bool local = false;
+                    Vec2 p;
+                    for (size_t i = 0; i < o.componentCount(); ++i) {
+                        Component& c = o.component(i);
+                        if (!c.enabled()) continue;
+                        if (auto* b = dynamic_cast<Button*>(&c)) {
+                            if (!b->interactable) continue;
+                            if (!local) p = o.InverseTransformPoint(point), local = true;
+                            if (!b->EffectiveHitArea().Contains(p)) continue;
+                            const Widget* w = o.GetComponent<Widget>();
+                            best.Offer(panelDepth, w ? w->depth : 0, here, b);
+                        } else if (auto* w = dynamic_cast<Widget*>(&c); w && w->blocksTouch) {
+                            if (!local) p = o.InverseTransformPoint(point), local = true;
+                            if (w->LocalRect().Contains(p)) best.Offer(panelDepth, w->depth, here, nullptr);
+                        }
+                    }
+                    for (size_t i = 0; i < o.childCount(); ++i) Walk(o.child(i), panelDepth, order, point, best);
+                }
+            };
+            for (size_t i = 0; i < roots.size(); ++i) Walker::Walk(*roots[i], 0, order, point, best);
+        }
+        if (Button* b = best.button) {
+            b->pressed_ = true;
+            pressedButton_ = b->WeakAs<Button>();
+            if (!b->pressedSprite.empty())
+                if (Sprite* s = b->GetComponent<Sprite>()) s->spriteName = b->pressedSprite;
+        }
+        return;
+    }
+    // Released: a click when it comes up still inside the button it went down on.
+    Button* b = pressedButton_.Get();
+    pressedButton_.Reset();
+    if (!b) return;
+    b->pressed_ = false;
+    if (!b->normalSprite.empty())
+        if (Sprite* s = b->GetComponent<Sprite>()) s->spriteName = b->normalSprite;
+    if (!b->isActiveAndEnabled() || !b->interactable || b->gameObject().isDestroying()) return;
+    if (!b->EffectiveHitArea().Contains(b->gameObject().InverseTransformPoint(point))) return;
+    ++b->clickCount_;
+    std::function<void()> handler = b->onClick;  // the handler may replace itself
+    Guard([&] {
+        if (handler) handler();
+    });
+}
+
+// ---- Draw list ----
+
+void EngineCore::BuildDrawList(std::vector<DrawItem>& out) {
+    out.clear();
+    uint32_t order = 0;
+    struct Walker {
+        static void Walk(const GameObject& o, const Affine2D& parentWorld, float alpha, int panelDepth, uint32_t& order,
+                         std::vector<DrawItem>& out) {
+            if (!o.activeInHierarchy()) return;
+            const Affine2D world = parentWorld * o.localTransform();
+            if (const Panel* panel = o.GetComponent<Panel>(); panel && panel->enabled()) {
+                alpha *= panel->alpha;
+                panelDepth = panel->depth;
+            }
+            for (size_t i = 0; i < o.componentCount(); ++i) {
+                const auto* w = dynamic_cast<const Widget*>(&o.component(i));
+                if (!w || !w->enabled()) continue;
+                out.push_back({w, world, w->alpha * w->colour.a * alpha, panelDepth, w->depth, order++});
+            }
+            for (size_t i = 0; i < o.childCount(); ++i) Walk(o.child(i), world, alpha, panelDepth, order, out);
+        }
+    };
+    for (size_t i = 0; i < roots.size(); ++i) Walker::Walk(*roots[i], Affine2D{}, 1.0f, 0, order, out);
+    std::sort(out.begin(), out.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.panelDepth != b.panelDepth) return a.panelDepth < b.panelDepth;
+        if (a.depth != b.depth) return a.depth < b.depth;
+        return a.order < b.order;
+    });
+}
+
+void BuildDrawList(std::vector<DrawItem>& out) { EngineCore::Current().BuildDrawList(out); }
+
+}  // namespace platform

@@ -1,0 +1,210 @@
+#include <stdexcept>
+
+#include "EngineFixture.h"
+#include "platform/Application.h"
+#include "platform/Time.h"
+
+using namespace platform;
+using svtest::EngineTest;
+using svtest::Recorder;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class LifecycleTest : public EngineTest {};
+
+TEST_F(LifecycleTest, CallbacksComeInOrderFromCreationToDestruction) {
+    GameObject& obj = Scene::CreateObject("A");
+    obj.AddComponent<Recorder>(journal, "a");
+    EXPECT_EQ(journal.lines, (Lines{"a.Awake", "a.OnEnable"}));
+    journal.Clear();
+
+    headless.Advance(2);
+    EXPECT_EQ(journal.lines, (Lines{"a.Start", "a.Update", "a.LateUpdate", "a.Update", "a.LateUpdate"}));
+    journal.Clear();
+
+    obj.SetActive(false);
+    headless.Advance(1);
+    obj.SetActive(true);
+    EXPECT_EQ(journal.lines, (Lines{"a.OnDisable", "a.OnEnable"}));
+    journal.Clear();
+
+    Scene::Destroy(obj);
+    EXPECT_TRUE(journal.lines.empty()) << "destroy waits for the end of the frame";
+    headless.Advance(1);
+    EXPECT_EQ(journal.lines, (Lines{"a.Update", "a.LateUpdate", "a.OnDisable", "a.OnDestroy"}));
+    EXPECT_EQ(Scene::Find("A"), nullptr);
+}
+
+TEST_F(LifecycleTest, AwakeWaitsUntilTheObjectIsFirstActive) {
+    GameObject& parent = Scene::CreateObject("P");
+    GameObject& child = Scene::CreateObject("C", &parent);
+    parent.SetActive(false);
+    child.AddComponent<Recorder>(journal, "c");
+    headless.Advance(1);
+    EXPECT_TRUE(journal.lines.empty());
+    EXPECT_FALSE(child.activeInHierarchy());
+    EXPECT_TRUE(child.activeSelf());
+
+    parent.SetActive(true);
+    EXPECT_EQ(journal.lines, (Lines{"c.Awake", "c.OnEnable"}));
+}
+
+TEST_F(LifecycleTest, DeactivatingAParentDisablesTheWholeSubtreeOnce) {
+    GameObject& root = Scene::CreateObject("R");
+    GameObject& mid = Scene::CreateObject("M", &root);
+    GameObject& leaf = Scene::CreateObject("L", &mid);
+    root.AddComponent<Recorder>(journal, "r");
+    leaf.AddComponent<Recorder>(journal, "l");
+    mid.SetActive(false);  // leaf leaves the hierarchy with it
+    root.SetActive(false);
+    mid.SetActive(true);  // still under an inactive root: nothing
+    root.SetActive(true);
+    EXPECT_EQ(journal.lines, (Lines{"r.Awake", "r.OnEnable", "l.Awake", "l.OnEnable", "l.OnDisable", "r.OnDisable",
+                                    "r.OnEnable", "l.OnEnable"}));
+}
+
+TEST_F(LifecycleTest, DisabledComponentGetsNoStartOrUpdateUntilEnabled) {
+    GameObject& obj = Scene::CreateObject("A");
+    auto& rec = obj.AddComponent<Recorder>(journal, "a");
+    rec.SetEnabled(false);
+    headless.Advance(2);
+    EXPECT_EQ(journal.lines, (Lines{"a.Awake", "a.OnEnable", "a.OnDisable"}));
+    journal.Clear();
+    rec.SetEnabled(true);
+    headless.Advance(1);
+    EXPECT_EQ(journal.lines, (Lines{"a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, DestroyedObjectStaysReachableUntilTheEndOfTheFrameThenWeakRefsClear) {
+    GameObject& obj = Scene::CreateObject("Doomed");
+    GameObject& child = Scene::CreateObject("Child", &obj);
+    child.AddComponent<Recorder>(journal, "c");
+    WeakRef<GameObject> ref = obj.Weak();
+    WeakRef<GameObject> childRef = child.Weak();
+    Scene::Destroy(obj);
+    Scene::Destroy(obj);  // twice is harmless
+    EXPECT_TRUE(obj.isDestroying());
+    EXPECT_TRUE(child.isDestroying());
+    EXPECT_EQ(ref.Get(), &obj);
+    headless.Advance(1);
+    EXPECT_EQ(ref.Get(), nullptr);
+    EXPECT_EQ(childRef.Get(), nullptr);
+    EXPECT_EQ(Scene::rootCount(), 0u);
+}
+
+TEST_F(LifecycleTest, DestroyingAComponentLeavesItsObject) {
+    GameObject& obj = Scene::CreateObject("A");
+    auto& rec = obj.AddComponent<Recorder>(journal, "a");
+    headless.Advance(1);
+    journal.Clear();
+    Scene::Destroy(rec);
+    EXPECT_EQ(obj.GetComponent<Recorder>(), nullptr) << "a component on its way out is not found";
+    headless.Advance(1);
+    EXPECT_EQ(journal.lines, (Lines{"a.Update", "a.LateUpdate", "a.OnDisable", "a.OnDestroy"}));
+    EXPECT_EQ(obj.componentCount(), 0u);
+    EXPECT_EQ(Scene::Find("A"), &obj);
+}
+
+TEST_F(LifecycleTest, SceneLoadKeepsOnlyPersistentTrees) {
+    GameObject& keep = Scene::CreateObject("GameInstance");
+    GameObject& keptChild = Scene::CreateObject("Registry", &keep);
+    keptChild.AddComponent<Recorder>(journal, "kept");
+    Scene::DontDestroyOnLoad(keptChild);  // marks its root
+    GameObject& gone = Scene::CreateObject("Title");
+    gone.AddComponent<Recorder>(journal, "gone");
+    headless.Advance(1);
+    journal.Clear();
+
+    Scene::Load();
+    headless.Advance(1);
+    EXPECT_EQ(Scene::Find("Title"), nullptr);
+    EXPECT_EQ(Scene::Find("GameInstance/Registry"), &keptChild);
+    EXPECT_TRUE(keep.isPersistent());
+    EXPECT_NE(std::find(journal.lines.begin(), journal.lines.end(), "gone.OnDestroy"), journal.lines.end());
+    EXPECT_EQ(std::find(journal.lines.begin(), journal.lines.end(), "kept.OnDestroy"), journal.lines.end());
+}
+
+TEST_F(LifecycleTest, FindByNameOrPathAndComponentsByType) {
+    GameObject& ui = Scene::CreateObject("UI");
+    GameObject& title = Scene::CreateObject("Title", &ui);
+    GameObject& play = Scene::CreateObject("Play", &title);
+    GameObject& hidden = Scene::CreateObject("Hidden", &ui);
+    auto& rec = play.AddComponent<Recorder>(journal, "p");
+    hidden.AddComponent<Recorder>(journal, "h");
+    hidden.SetActive(false);
+
+    EXPECT_EQ(Scene::Find("Play"), &play);
+    EXPECT_EQ(Scene::Find("UI/Title/Play"), &play);
+    EXPECT_EQ(Scene::Find("UI/Play"), nullptr);
+    EXPECT_EQ(Scene::Find("Hidden"), nullptr);
+    EXPECT_EQ(Scene::Find("Hidden", true), &hidden);
+    EXPECT_EQ(ui.FindChild("Title/Play"), &play);
+    EXPECT_EQ(ui.GetComponentInChildren<Recorder>(), &rec);
+    EXPECT_EQ(Scene::FindObjectOfType<Recorder>(), &rec);
+    std::vector<Recorder*> all;
+    Scene::FindObjectsOfType<Recorder>(all, true);
+    EXPECT_EQ(all.size(), 2u);
+}
+
+TEST_F(LifecycleTest, WorldTransformComposesParents) {
+    GameObject& parent = Scene::CreateObject("P");
+    parent.SetLocalPosition({100, 0});
+    parent.SetLocalRotation(90);
+    parent.SetLocalScale({2, 2});
+    GameObject& child = Scene::CreateObject("C", &parent);
+    child.SetLocalPosition({10, 0});
+    EXPECT_NEAR(child.position().x, 100, 1e-3);
+    EXPECT_NEAR(child.position().y, 20, 1e-3);
+    child.SetPosition({0, 0});
+    EXPECT_NEAR(child.position().x, 0, 1e-3);
+    EXPECT_NEAR(child.position().y, 0, 1e-3);
+
+    child.SetParent(nullptr, true);
+    EXPECT_NEAR(child.position().x, 0, 1e-3);
+    EXPECT_NEAR(child.localScale().x, 2, 1e-3);
+    EXPECT_NEAR(child.localRotation(), 90, 1e-3);
+}
+
+class Thrower : public Component {
+public:
+    explicit Thrower(int& updates) : updates_(&updates) {}
+    void Update() override {
+        ++*updates_;
+        throw std::runtime_error("boom in Update");
+    }
+    int* updates_;
+};
+
+TEST_F(LifecycleTest, AnExceptionInACallbackIsReportedAndTheFrameGoesOn) {
+    int updates = 0;
+    Scene::CreateObject("Bad").AddComponent<Thrower>(updates);
+    Scene::CreateObject("Good").AddComponent<Recorder>(journal, "g");
+    headless.Advance(2);
+    EXPECT_EQ(updates, 2);
+    EXPECT_EQ(std::count(journal.lines.begin(), journal.lines.end(), "g.Update"), 2);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0], "Exception: boom in Update");
+}
+
+TEST_F(LifecycleTest, QuitEndsTheLoopAtTheEndOfTheFrameAndTellsEveryComponent) {
+    Scene::CreateObject("A").AddComponent<Recorder>(journal, "a");
+    // The game's log hook quits on an exception: the same path.
+    platform::SetLogHook([](std::string_view, std::string_view, LogType type) {
+        if (type == LogType::Exception) Application::Quit(1);
+    });
+    int updates = 0;
+    Scene::CreateObject("Bad").AddComponent<Thrower>(updates);
+    EXPECT_EQ(engine.Run(100), 1);
+    EXPECT_EQ(Time::frameCount(), 1);
+    EXPECT_EQ(journal.lines.back(), "a.Quit");
+    EXPECT_EQ(std::count(journal.lines.begin(), journal.lines.end(), "a.Quit"), 1);
+}
+
+TEST_F(LifecycleTest, RunStopsAfterTheFrameLimitWithExitCodeZero) {
+    EXPECT_EQ(engine.Run(5), 0);
+    EXPECT_EQ(Time::frameCount(), 5);
+    EXPECT_NEAR(Time::realtimeSinceStartup(), 5.0 / 60.0, 1e-12);
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// Scene documents, templates and copies.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "EngineFixture.h"
+#include "platform/Collider.h"
+#include "platform/Resources.h"
+#include "platform/SceneDocument.h"
+#include "platform/Screen.h"
+#include "platform/Widgets.h"
+
+using namespace platform;
+using svtest::EngineTest;
+
+namespace {
+
+// A resources folder of our own for each test.
+class SceneDocumentTest : public EngineTest {
+protected:
+    SceneDocumentTest() {
+        char pattern[] = "/tmp/sv-scenes-XXXXXX";
+        root_ = mkdtemp(pattern);
+        std::filesystem::create_directories(root_ / "scenes");
+        previousRoot_ = Resources::Root();
+        Resources::SetRoot(root_);
+    }
+    ~SceneDocumentTest() override {
+        Resources::SetRoot(previousRoot_);
+        std::filesystem::remove_all(root_);
+    }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(root_ / "scenes" / (name + ".json"), std::ios::binary) << text;
+    }
+
+    std::filesystem::path root_, previousRoot_;
+};
+
+constexpr const char* kBlock = R"({
+  "name": "PlayBlock",
+  "position": [0, 300],
+  "components": [ {"type": "boxCollider", "size": [180, 180], "layer": 4} ],
+  "children": [
+    {"name": "Body", "scale": 1.5, "components": [
+      {"type": "sprite", "sprite": "block_1", "size": [180, 180], "colour": "#ff8000", "fill": "radial", "fillAmount": 0.5},
+      {"type": "label", "text": "12", "fontSize": 64, "align": "centre", "colour": [1, 1, 1, 0.5]}
+    ]},
+    {"name": "Spark", "active": false, "components": [ {"type": "particleBurst", "count": 8, "lifetime": 0.4} ]}
+  ]
+})";
+
+TEST_F(SceneDocumentTest, DocumentBecomesATemplateTreeWithItsComponents) {
+    Write("PlayBlock", kBlock);
+    GameObject* t = Resources::LoadTemplate("PlayBlock");
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->isTemplate());
+    EXPECT_EQ(Resources::LoadTemplate("PlayBlock"), t) << "parsed once";
+    EXPECT_EQ(t->localPosition(), Vec2(0, 300));
+    ASSERT_NE(t->GetComponent<BoxCollider>(), nullptr);
+    EXPECT_EQ(t->GetComponent<BoxCollider>()->layer, 4);
+    GameObject* body = t->FindChild("Body");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->localScale(), Vec2(1.5f, 1.5f));
+    const Sprite* s = body->GetComponent<Sprite>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->spriteName, "block_1");
+    EXPECT_EQ(s->fill, FillKind::Radial360);
+    EXPECT_FLOAT_EQ(s->fillAmount, 0.5f);
+    EXPECT_FLOAT_EQ(s->colour.g, 128.0f / 255.0f);
+    const Label* l = body->GetComponent<Label>();
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->text, "12");
+    EXPECT_FLOAT_EQ(l->colour.a, 0.5f);
+    EXPECT_FALSE(t->FindChild("Spark")->activeSelf());
+    EXPECT_EQ(Resources::LoadTemplate("NoSuchThing"), nullptr);
+}
+
+class PlayBlockLike : public Cloneable<PlayBlockLike> {
+public:
+    GameObject* objBlock = nullptr;
+    Label* uiLife = nullptr;
+    GameObject* outside = nullptr;
+    int awakes = 0;
+    void Awake() override { ++awakes; }
+    void RemapReferences(const CloneMap& map) override {
+        objBlock = map.Map(objBlock);
+        uiLife = map.Map(uiLife);
+        outside = map.Map(outside);
+    }
+};
+
+class NotCopyable : public Component {};
+
+TEST_F(SceneDocumentTest, CopiesAreDeepAndIndependentWithReferencesInsideTheCopy) {
+    Write("PlayBlock", kBlock);
+    GameObject& pool = Scene::CreateObject("POOL_PlayBlock");
+    GameObject& source = *Scene::Instantiate("PlayBlock", &pool);
+    auto& game = source.AddComponent<PlayBlockLike>();
+    game.objBlock = source.FindChild("Body");
+    game.uiLife = game.objBlock->GetComponent<Label>();
+    game.outside = &pool;
+    source.AddComponent<NotCopyable>();
+    EXPECT_EQ(game.awakes, 1);
+
+    GameObject& copy = Scene::Instantiate(source, &pool);
+    EXPECT_EQ(copy.name(), "PlayBlock");
+    EXPECT_EQ(copy.parent(), &pool);
+    auto* copied = copy.GetComponent<PlayBlockLike>();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->awakes, 2) << "a copy carries the original's data, then wakes up itself";
+    EXPECT_EQ(copied->objBlock, copy.FindChild("Body"));
+    EXPECT_EQ(copied->uiLife, copy.FindChild("Body")->GetComponent<Label>());
+    EXPECT_EQ(copied->outside, &pool) << "references outside the copied tree stay";
+    EXPECT_EQ(copy.GetComponent<NotCopyable>(), nullptr);
+    EXPECT_EQ(logged.size(), 1u) << "leaving a component out is reported";
+
+    copied->uiLife->text = "99";
+    EXPECT_EQ(game.uiLife->text, "12");
+    EXPECT_NE(copy.GetComponent<BoxCollider>()->colliderId(), source.GetComponent<BoxCollider>()->colliderId());
+    EXPECT_FALSE(copy.FindChild("Spark")->activeInHierarchy());
+}
+
+TEST_F(SceneDocumentTest, AnchorsPinToTheScreenEdgesAndFollowAResize) {
+    Write("Hud", R"({"name": "Hud", "children": [
+        {"name": "Coins", "anchor": "top-right", "position": [-100, -60]},
+        {"name": "Pause", "anchor": {"y": "bottom"}, "position": [30, 80]}
+    ]})");
+    GameObject* hud = Scene::Instantiate("Hud");
+    ASSERT_NE(hud, nullptr);
+    const float top = Screen::LayoutSize().y / 2;  // 1080 x 1920: 910.2 units
+    EXPECT_NEAR(hud->FindChild("Coins")->position().x, 412, 1e-3);
+    EXPECT_NEAR(hud->FindChild("Coins")->position().y, top - 60, 1e-3);
+    EXPECT_NEAR(hud->FindChild("Pause")->position().x, 30, 1e-3) << "no x anchor: x as placed";
+    headless.SetScreen({1080, 2400, {}});
+    headless.Advance(1);
+    EXPECT_NEAR(hud->FindChild("Coins")->position().y, 1024.0f / 1080 * 2400 / 2 - 60, 1e-2);
+    EXPECT_NEAR(hud->FindChild("Pause")->position().y, -(1024.0f / 1080 * 2400 / 2) + 80, 1e-2);
+}
+
+TEST_F(SceneDocumentTest, SceneLoadInstantiatesTheNamedDocument) {
+    Write("Main", R"({"name": "Main", "children": [{"name": "TitleUI"}]})");
+    Scene::CreateObject("Old");
+    Scene::Load("Main");
+    headless.Advance(1);
+    EXPECT_EQ(Scene::Find("Old"), nullptr);
+    EXPECT_NE(Scene::Find("Main/TitleUI"), nullptr);
+}
+
+struct BadDocument {
+    const char* what;
+    const char* text;
+    const char* expected;  // part of the message after the file name
+};
+
+class BadDocumentTest : public SceneDocumentTest, public ::testing::WithParamInterface<BadDocument> {};
+
+TEST_P(BadDocumentTest, AClearErrorNamesTheFileAndThePlace) {
+    const BadDocument& c = GetParam();
+    Write("Broken", c.text);
+    try {
+        Resources::LoadTemplate("Broken");
+        FAIL() << c.what << ": no error";
+    } catch (const SceneDocumentError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("scenes/Broken.json: "), std::string::npos) << message;
+        EXPECT_NE(message.find(c.expected), std::string::npos) << c.what << ": " << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BadDocumentTest,
+    ::testing::Values(
+        BadDocument{"not JSON", R"({"name": "A",)", "not valid JSON"},
+        BadDocument{"no name", R"({"position": [0, 0]})", "\"name\" (a non-empty string) is required"},
+        BadDocument{"unknown field", R"({"name": "A", "postion": [0, 0]})", "A: unknown field \"postion\""},
+        BadDocument{"unknown component", R"({"name": "A", "children": [{"name": "B", "components": [{"type": "labl"}]}]})",
+                    "A.children[0].components[0]: unknown component type \"labl\""},
+        BadDocument{"bad vector", R"({"name": "A", "position": [1]})", "\"position\" must be [x, y]"},
+        BadDocument{"bad colour", R"({"name": "A", "components": [{"type": "sprite", "colour": "#12"}]})",
+                    "is not #RRGGBB or #RRGGBBAA"},
+        BadDocument{"unknown layer name", R"({"name": "A", "components": [{"type": "circleCollider", "layer": "Nope"}]})",
+                    "no layer is named \"Nope\""},
+        BadDocument{"layer out of range", R"({"name": "A", "components": [{"type": "boxCollider", "layer": 40}]})",
+                    "\"layer\" must be 0..31"},
+        BadDocument{"fill amount out of range",
+                    R"({"name": "A", "components": [{"type": "sprite", "fillAmount": 2}]})", "\"fillAmount\" must be 0..1"},
+        BadDocument{"bad anchor", R"({"name": "A", "anchor": "upper-left"})", "is not an anchor"},
+        BadDocument{"hit area without size",
+                    R"({"name": "A", "components": [{"type": "button", "hitArea": {"centre": [0, 0]}}]})",
+                    "A.components[0].hitArea: \"size\" is required"}));
+
+TEST_F(SceneDocumentTest, LayerNamesResolveWhenSetBeforeLoading) {
+    Physics::SetLayerName(2, "Magnet");
+    Write("M", R"({"name": "M", "components": [{"type": "circleCollider", "radius": 120, "layer": "Magnet"}]})");
+    GameObject* t = Resources::LoadTemplate("M");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetComponent<CircleCollider>()->layer, 2);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// Buttons under the finger, the draw list, scroll views, particle bursts.
+#include "EngineFixture.h"
+#include "platform/Input.h"
+#include "platform/Renderer.h"
+#include "platform/Screen.h"
+#include "platform/Widgets.h"
+
+using namespace platform;
+using svtest::EngineTest;
+
+namespace {
+
+class WidgetsTest : public EngineTest {
+protected:
+    Button& MakeButton(const char* name, Vec2 at, Vec2 size, int* clicks, GameObject* parent = nullptr) {
+        GameObject& o = Scene::CreateObject(name, parent);
+        o.SetLocalPosition(at);
+        auto& sprite = o.AddComponent<Sprite>();
+        sprite.size = size;
+        sprite.spriteName = "btn";
+        auto& button = o.AddComponent<Button>();
+        button.normalSprite = "btn";
+        button.pressedSprite = "btn_pressed";
+        button.onClick = [clicks] { ++*clicks; };
+        return button;
+    }
+};
+
+TEST_F(WidgetsTest, PressButtonByNameClicksThroughItsHitArea) {
+    int play = 0;
+    MakeButton("Play", {200, -300}, {300, 120}, &play);
+    EXPECT_TRUE(headless.PressButton("Play"));
+    EXPECT_EQ(play, 1);
+    EXPECT_FALSE(headless.PressButton("NoSuchButton"));
+}
+
+TEST_F(WidgetsTest, AFingerDownShowsThePressedSpriteAndClicksOnReleaseInside) {
+    int clicks = 0;
+    Button& b = MakeButton("Ok", {0, 0}, {200, 100}, &clicks);
+    headless.HoldTouch({90, 40});
+    headless.Advance(1);
+    EXPECT_TRUE(b.pressed());
+    EXPECT_EQ(b.GetComponent<Sprite>()->spriteName, "btn_pressed");
+    headless.Advance(3);  // held
+    EXPECT_EQ(clicks, 0);
+    headless.ReleaseTouch();
+    headless.Advance(1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(b.GetComponent<Sprite>()->spriteName, "btn");
+
+    // Down inside, slide out, up outside: no click.
+    headless.HoldTouch({0, 0});
+    headless.Advance(1);
+    headless.HoldTouch({300, 0});
+    headless.Advance(1);
+    headless.ReleaseTouch();
+    headless.Advance(1);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(WidgetsTest, TheTopmostTargetTakesTheTouch) {
+    int below = 0, above = 0;
+    GameObject& screen = Scene::CreateObject("Screen");
+    screen.AddComponent<Panel>().depth = 0;
+    MakeButton("Below", {0, 0}, {300, 300}, &below, &screen);
+    GameObject& popup = Scene::CreateObject("Popup");
+    popup.AddComponent<Panel>().depth = 10;
+    auto& dim = popup.AddComponent<Sprite>();
+    dim.size = {1024, 3000};
+    dim.blocksTouch = true;
+    MakeButton("Above", {0, -200}, {200, 100}, &above, &popup);
+
+    EXPECT_FALSE(headless.PressButton("Below")) << "the dimming layer over it takes the touch";
+    EXPECT_TRUE(headless.PressButton("Above"));
+    popup.SetActive(false);
+    EXPECT_TRUE(headless.PressButton("Below"));
+    EXPECT_FALSE(headless.PressButton("Above")) << "a hidden button cannot be pressed";
+    EXPECT_EQ(below, 1);
+    EXPECT_EQ(above, 1);
+}
+
+TEST_F(WidgetsTest, ExplicitHitAreaAndScaleDecideWhereTheButtonIs) {
+    int clicks = 0;
+    Button& b = MakeButton("Coin", {100, 100}, {50, 50}, &clicks);
+    b.hitArea = {0, -20, 200, 40};  // a wide strip to the right of the icon
+    b.gameObject().SetLocalScale({2, 2});
+    headless.HoldTouch({100 + 350, 100});
+    headless.Advance(1);
+    headless.ReleaseTouch();
+    headless.Advance(1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(headless.PressButton("Coin"));
+    b.interactable = false;
+    EXPECT_FALSE(headless.PressButton("Coin"));
+}
+
+TEST_F(WidgetsTest, TouchIsReportedInViewportAndLayoutUnits) {
+    headless.HoldTouch({256, -100});
+    headless.Advance(1);
+    EXPECT_TRUE(Input::TouchDown());
+    EXPECT_TRUE(Input::TouchHeld());
+    EXPECT_NEAR(Input::TouchViewport().x, 0.75f, 1e-6);
+    EXPECT_NEAR(Input::TouchLayout().x, 256, 1e-3);
+    EXPECT_NEAR(Input::TouchLayout().y, -100, 1e-3);
+    headless.Advance(1);
+    EXPECT_FALSE(Input::TouchDown());
+    EXPECT_TRUE(Input::TouchHeld());
+    headless.ReleaseTouch();
+    headless.PressBackKey();
+    headless.Advance(1);
+    EXPECT_TRUE(Input::TouchUp());
+    EXPECT_FALSE(Input::TouchHeld());
+    EXPECT_TRUE(Input::BackKeyDown());
+    headless.Advance(1);
+    EXPECT_FALSE(Input::TouchUp());
+    EXPECT_FALSE(Input::BackKeyDown());
+}
+
+TEST_F(WidgetsTest, DrawListIsOrderedByPanelThenDepthThenTreeWithPanelAlpha) {
+    GameObject& back = Scene::CreateObject("Back");
+    auto& backPanel = back.AddComponent<Panel>();
+    backPanel.alpha = 0.5f;
+    auto& bg = back.AddComponent<Sprite>();
+    GameObject& front = Scene::CreateObject("Front");
+    front.AddComponent<Panel>().depth = 5;
+    auto& text = front.AddComponent<Label>();
+    GameObject& item = Scene::CreateObject("Item", &back);
+    auto& high = item.AddComponent<Sprite>();
+    high.depth = 3;
+    high.alpha = 0.5f;
+    GameObject& hidden = Scene::CreateObject("Hidden", &back);
+    hidden.AddComponent<Sprite>();
+    hidden.SetActive(false);
+
+    std::vector<DrawItem> list;
+    BuildDrawList(list);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].widget, &bg);
+    EXPECT_EQ(list[1].widget, &high);
+    EXPECT_FLOAT_EQ(list[1].alpha, 0.25f);
+    EXPECT_EQ(list[2].widget, &text);
+    EXPECT_EQ(list[2].panelDepth, 5);
+}
+
+TEST_F(WidgetsTest, ScrollViewCentresOnAnItem) {
+    GameObject& view = Scene::CreateObject("PlaneList");
+    auto& scroll = view.AddComponent<ScrollView>();
+    GameObject& strip = Scene::CreateObject("Content", &view);
+    for (int i = 0; i < 5; ++i) Scene::CreateObject("Plane" + std::to_string(i), &strip).SetLocalPosition({i * 300.0f, 0});
+    GameObject* centred = nullptr;
+    scroll.onCentred = [&](GameObject& item) { centred = &item; };
+    scroll.CenterOn(*strip.FindChild("Plane3"));
+    EXPECT_NEAR(strip.FindChild("Plane3")->position().x, 0, 1e-3);
+    EXPECT_EQ(centred, strip.FindChild("Plane3"));
+
+    scroll.CenterOn(*strip.FindChild("Plane1"), 0.25f);
+    headless.Advance(15);
+    EXPECT_NEAR(strip.FindChild("Plane1")->position().x, 0, 1e-3);
+    EXPECT_EQ(scroll.centred(), strip.FindChild("Plane1"));
+    EXPECT_EQ(centred, strip.FindChild("Plane1"));
+}
+
+TEST_F(WidgetsTest, ParticleBurstPlaysForItsLifetimeTheSameWayEachTime) {
+    GameObject& o = Scene::CreateObject("Burst");
+    auto& burst = o.AddComponent<ParticleBurst>();
+    burst.lifetimeSeconds = 0.5f;
+    burst.Play();
+    headless.Advance(10);
+    EXPECT_TRUE(burst.IsPlaying());
+    const auto p = burst.ParticleAt(3);
+    EXPECT_GT(p.alpha, 0);
+    headless.Advance(30);
+    EXPECT_FALSE(burst.IsPlaying());
+    burst.Play();
+    headless.Advance(10);
+    EXPECT_EQ(burst.ParticleAt(3).offset, p.offset);
+    EXPECT_EQ(burst.playCount(), 2);
+}
+
+}  // namespace
