@@ -331,14 +331,19 @@ TitleIndexMap CSVReaderBase::SetTitleIndexMap(std::span<const std::string> line)
 }
 
 size_t CSVReaderBase::LineAt(size_t offset) const {
-    size_t line = 1;
+    // Messages ask for lines in file order, so counting goes on from the last answer.
     const size_t end = std::min(offset, mBuffer.size());
-    for (size_t i = 0; i < end; ++i) {
-        const uint8_t b = mBuffer[i];
-        if (b == '\n') ++line;
-        else if (b == '\r' && !(i + 1 < mBuffer.size() && mBuffer[i + 1] == '\n')) ++line;
+    if (end < mLineCountOffset) {
+        mLineCountOffset = 0;
+        mLineCount = 1;
     }
-    return line;
+    for (size_t i = mLineCountOffset; i < end; ++i) {
+        const uint8_t b = mBuffer[i];
+        if (b == '\n') ++mLineCount;
+        else if (b == '\r' && !(i + 1 < mBuffer.size() && mBuffer[i + 1] == '\n')) ++mLineCount;
+    }
+    mLineCountOffset = end;
+    return mLineCount;
 }
 
 std::pair<TitleIndexMap, std::vector<CSVRow>> CSVReaderBase::ReadRows() {

@@ -105,6 +105,8 @@ private:
     std::string mLine;  // the row's text, lines joined while a quoted cell is open
     size_t mRowOffset = 0;
     std::string mFailure;
+    mutable size_t mLineCountOffset = 0;  // LineAt counted lines up to here
+    mutable size_t mLineCount = 1;
 };
 
 template <TableRecord T>
