@@ -60,7 +60,7 @@ DESIGNS = [
         . #? . #? .
     """),
     ("sea", "waves", (3, 4), 0.0, "walls whose gap rolls one slot to the right each row: ride the wave", """
-        . . c . .
+        . . f . .
         # # # # .
         # # # . #
         # # . # #
@@ -113,7 +113,7 @@ DESIGNS = [
     ("forest", "saplings", (1, 2), 0.0, "young trees in two rows with a clear path between", """
         . . . . .
         # . . . #
-        . . c . .
+        . . f . .
         # . . . #
         . . . . .
         . # . # .
@@ -150,7 +150,7 @@ DESIGNS = [
         # . # . #
     """),
     ("forest", "thicket", (5, 6), 0.0, "dense brush; the lane moves twice, so read ahead", """
-        . . . c .
+        . . . f .
         # # # . #
         # # # . #
         # . # # #
@@ -159,7 +159,7 @@ DESIGNS = [
         # # . # #?
     """),
     ("forest", "deadfall", (7, 8), 0.0, "fast falling branches between heavy trunks", """
-        . . h . .
+        . . f . .
         + . + . +
         + #! + #! +
         + . + . +
@@ -200,7 +200,7 @@ DESIGNS = [
         # # . . .
     """),
     ("desert", "minefield", (3, 4), 0.0, "the first mines: bombs among the dunes, do not sit beside them", """
-        . . c . .
+        . . f . .
         # . B . #
         . . . . .
         . B . #? .
@@ -243,7 +243,7 @@ DESIGNS = [
         . # . . .
         . . . #! .
         . . . . .
-        # . c . .
+        # . f . .
         . . . . #?
     """),
     ("ice", "icicles", (1, 2), 0.0, "icicles hanging from a ledge; the tip ones slide fast", """
@@ -338,7 +338,7 @@ DESIGNS = [
         # # # # #?
     """),
     ("fire", "lava", (5, 6), 0.0, "lava flows with bombs floating on them", """
-        . . h . .
+        . . f . .
         # B # # #
         # # # B #
         . . . . .
