@@ -66,13 +66,20 @@ size_t SpaceLengthAt(std::string_view s, size_t i) {
 
 // Length of a white-space character that ends at `end` (exclusive), or 0.
 size_t SpaceLengthBefore(std::string_view s, size_t end) {
-    for (size_t len = 1; len <= 3 && len <= end; ++len) {
+    const uint8_t last = static_cast<uint8_t>(s[end - 1]);
+    if (last < 0x80) return (last == ' ' || (last >= 0x09 && last <= 0x0D)) ? 1 : 0;
+    for (size_t len = 2; len <= 3 && len <= end; ++len) {
         if (SpaceLengthAt(s, end - len) == len) return len;
     }
     return 0;
 }
 
+bool IsPlainByte(uint8_t c) { return c > ' ' && c < 0x80; }
+
 std::string_view Trim(std::string_view s) {
+    // Most cells start and end with a plain ASCII character.
+    if (s.empty() || (IsPlainByte(static_cast<uint8_t>(s.front())) && IsPlainByte(static_cast<uint8_t>(s.back()))))
+        return s;
     size_t start = 0, end = s.size();
     while (start < end) {
         const size_t n = SpaceLengthAt(s, start);
