@@ -1,6 +1,7 @@
 // The shipped string table, read as the game reads it: every key once and in the order of
 // ConstStringEnum, a text in every language, and every translation carrying exactly the placeholders
-// of the English text (a lost or altered "{0:n0}" shows the raw braces or drops a number on screen).
+// of the English text (a lost or altered "{0:n0}" shows the raw braces or drops a number on screen);
+// and the booster table naming texts that take the arguments the booster screen passes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "core/Log.h"
 #include "data/ConstStringEnum.h"
 #include "data/SpecLoader.h"
+#include "data/records/BoosterSpec.h"
 #include "data/records/ConstStringDataSpec.h"
 #include "platform/Resources.h"
 
@@ -51,12 +53,26 @@ Placeholders PlaceholdersOf(const std::string& text) {
     return result;
 }
 
-SpecList<ConstStringDataSpec> LoadShippedTable(std::vector<std::string>& notices) {
+template <TableRecord T>
+SpecList<T> LoadShipped(std::string_view table, std::vector<std::string>& notices) {
     platform::Resources::SetRoot(SV_SOURCE_RESOURCES);
     DebugTool::SetCapture([&](LogSeverity, std::string_view text) { notices.emplace_back(text); });
-    auto rows = SpecLoader<ConstStringDataSpec>("ConstString_Data").GetAllSpecList();
+    auto rows = SpecLoader<T>(table).GetAllSpecList();
     DebugTool::SetCapture(nullptr);
     return rows;
+}
+
+SpecList<ConstStringDataSpec> LoadShippedTable(std::vector<std::string>& notices) {
+    return LoadShipped<ConstStringDataSpec>("ConstString_Data", notices);
+}
+
+// The argument numbers a text uses: "{1:n0}" -> 1.
+std::vector<int> ArgumentsOf(const std::string& text) {
+    std::vector<int> args;
+    for (const std::string& p : PlaceholdersOf(text).items) args.push_back(std::stoi(p.substr(1)));
+    std::sort(args.begin(), args.end());
+    args.erase(std::unique(args.begin(), args.end()), args.end());
+    return args;
 }
 
 TEST(PlaceholdersOf, TellsApartTheFaultsItGuardsAgainst) {
@@ -108,6 +124,30 @@ TEST(ShippedStrings, EveryTranslationIsPresentAndKeepsTheEnglishPlaceholders) {
             const Placeholders p = PlaceholdersOf(text);
             EXPECT_EQ(p.items, english.items);
             EXPECT_FALSE(p.strayBrace);
+        }
+    }
+}
+
+// The booster screen formats its value text with one argument and its upgrade text with two, and the run
+// shows a notice without any: a row naming the wrong key would show raw braces or lose the next level.
+TEST(ShippedStrings, BoosterRowsNameTextsThatTakeTheirArguments) {
+    std::vector<std::string> notices;
+    const auto strings = LoadShippedTable(notices);
+    const auto boosters = LoadShipped<BoosterSpec>("CustomizeSpec_Booster", notices);
+    ASSERT_EQ(notices, std::vector<std::string>{});
+    ASSERT_FALSE(boosters.empty());
+
+    const auto english = [&](ConstStringEnum key) { return strings.at(static_cast<size_t>(key))->EN; };
+    for (const auto& booster : boosters) {
+        SCOPED_TRACE("booster " + std::to_string(booster->UniqueID));
+        EXPECT_EQ(ArgumentsOf(english(booster->DefaultStringID)), (std::vector<int>{0}));
+        EXPECT_EQ(ArgumentsOf(english(booster->UpgradeStringID)), (std::vector<int>{0, 1}));
+        const bool firesInRun = booster->EffectType == BoosterEffectType::ExtraLifeChance ||
+                                booster->EffectType == BoosterEffectType::ExtraContinueChance;
+        if (firesInRun) {
+            // An empty cell would leave the first key, the play button's text.
+            EXPECT_NE(booster->MessageStringID, ConstStringEnum{});
+            EXPECT_EQ(ArgumentsOf(english(booster->MessageStringID)), std::vector<int>{});
         }
     }
 }
