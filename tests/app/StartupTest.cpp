@@ -1,0 +1,94 @@
+// The game program's contract: options, start-up on a small data set, and the error path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/Program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFixture = fs::path(SV_TEST_FIXTURES) / "startup";
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct StartupRun {
+    TempDir data;
+    ProgramRun run;
+};
+
+ProgramRun StartGame(const fs::path& resources, const TempDir& data, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--headless", "--frames", "60", "--seed", "1", "--offline",
+                                     "--clock", "2026-12-23T08:00:00Z", "--resources", resources.string(),
+                                     "--data-dir", data.str()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunProgram("volley", args);
+}
+
+}  // namespace
+
+TEST(Startup, SmallDataSetStartsAndRunsItsFrames) {
+    TempDir data;
+    const ProgramRun run = StartGame(kFixture, data);
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ("", run.out);
+    EXPECT_TRUE(fs::exists(data.path() / "settings.db"));
+    EXPECT_TRUE(fs::exists(data.path() / "progress.db"));
+}
+
+TEST(Startup, BrokenOrMissingTableStopsWithItsName) {
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* content;  // nullptr: the file is removed
+        std::vector<std::string> expected;  // pieces the message must hold
+    };
+    const Case cases[] = {
+        {"missing table", "StageSpec_Map.csv", nullptr, {"StageSpec_Map"}},
+        {"row with too few cells", "StageSpec_Data.csv",
+         "Stage,BlockLifeIncreaseRatio,PatternLevelMin,PatternLevelMax,PatternCount,PatternInterval,StageInterval,"
+         "DefaultBlockSpeed\n1,0,1,1,3,4,2.5,1\n2,0.1,1\n",
+         {"StageSpec_Data", "3"}},
+        {"empty table", "StageSpec_Item.csv", "", {"StageSpec_Item"}},
+        {"broken pattern", "Patterns/zz_broken.txt", "Level = 1\nTimeScale = x\n", {"zz_broken", "2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir resources, data;
+        fs::copy(kFixture, resources.path(), fs::copy_options::recursive);
+        if (c.content) {
+            std::ofstream(resources.path() / c.file, std::ios::binary) << c.content;
+        } else {
+            fs::remove(resources.path() / c.file);
+        }
+        const ProgramRun run = StartGame(resources.path(), data);
+        EXPECT_EQ(1, run.exitCode);
+        for (const std::string& piece : c.expected) EXPECT_NE(std::string::npos, run.err.find(piece)) << run.err;
+        // The reason is kept in the data folder too, for a player who started the game without a terminal.
+        const std::string log = ReadFile(data.path() / "volley.log");
+        EXPECT_NE(std::string::npos, log.find(c.expected[0])) << log;
+    }
+}
+
+TEST(Startup, UsageErrorsAndHelp) {
+    const ProgramRun help = RunProgram("volley", {"--help"});
+    EXPECT_EQ(0, help.exitCode);
+    for (const char* option : {"--headless", "--frames", "--seed", "--resources", "--data-dir", "--config", "--clock",
+                               "--offline", "--verbose", "--realtime"})
+        EXPECT_NE(std::string::npos, help.out.find(option)) << option;
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--bogus"}, {"--frames", "x"}, {"--headless", "--clock", "yesterday"}}) {
+        const ProgramRun run = RunProgram("volley", args);
+        EXPECT_EQ(2, run.exitCode) << args[0];
+        EXPECT_NE(std::string::npos, run.err.find("usage:")) << run.err;
+    }
+}
