@@ -1,14 +1,15 @@
 #include "presentation/synth/ClipLibrary.h"
 
-#include <algorithm>
-
 #include "core/Log.h"
 #include "platform/Resources.h"
 #include "presentation/synth/Synth.h"
 
 namespace synth {
 
-ClipLibrary::ClipLibrary() = default;
+ClipLibrary::ClipLibrary() {
+    // The worker reads the resources root; touching it here makes it outlive this library at exit.
+    (void)platform::Resources::Root();
+}
 
 ClipLibrary::~ClipLibrary() {
     {
@@ -91,6 +92,7 @@ void ClipLibrary::WorkerLoop() {
         if (stopping_) return;
         auto [path, promise] = std::move(queue_.front());
         queue_.pop_front();
+        rendering_ = true;
         lock.unlock();
         std::string error;
         platform::AudioClipRef clip = Build(path, error);
@@ -98,6 +100,8 @@ void ClipLibrary::WorkerLoop() {
         if (auto it = entries_.find(path); it != entries_.end()) it->second.error = std::move(error);
         ++renders_;
         promise.set_value(std::move(clip));
+        rendering_ = false;
+        idle_.notify_all();
     }
 }
 
@@ -123,12 +127,9 @@ int ClipLibrary::RenderCount() const {
 }
 
 void ClipLibrary::Clear() {
-    std::lock_guard lock(mutex_);
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        // Entries still queued for the worker stay: their promise must find them.
-        const bool queued = std::any_of(queue_.begin(), queue_.end(), [&](const auto& q) { return q.first == it->first; });
-        it = queued ? std::next(it) : entries_.erase(it);
-    }
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return stopping_ || (queue_.empty() && !rendering_); });
+    entries_.clear();
     renders_ = 0;
 }
 

@@ -40,7 +40,7 @@ public:
     bool Pending(std::string_view path) const;
     // How many resources were rendered or found missing so far (each path once).
     int RenderCount() const;
-    // Forgets every clip (tests; a running render still finishes).
+    // Forgets every clip, once the worker has finished what it was given (tests).
     void Clear();
 
 private:
@@ -55,6 +55,8 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
+    bool rendering_ = false;  // the worker is between taking a path and delivering its clip
     std::map<std::string, Entry, std::less<>> entries_;
     std::deque<std::pair<std::string, std::promise<platform::AudioClipRef>>> queue_;
     int renders_ = 0;

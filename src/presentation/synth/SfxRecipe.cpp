@@ -429,7 +429,7 @@ private:
         }
         if (recipe_.loop && recipe_.bars == 0) FailAt(loopLine_, "a loop needs its length: \"bars COUNT\"");
         if (recipe_.bars > 0 && recipe_.BarsSeconds() > kMaxSongSeconds) FailAt(barsLine_, "the song is longer than ten minutes");
-        if (recipe_.notes.empty()) FailAt(line_, "the recipe plays nothing (no hit, no track with notes)");
+        if (recipe_.notes.empty()) FailAt(1, "the recipe plays nothing (no hit, no track with notes)");
         if (recipe_.bars == 0 && longest > 0 && !tracks_.empty()) {
             // A song without a declared length ends with its longest track, rounded up to a whole bar.
             recipe_.bars = (longest + recipe_.StepsPerBar() - 1) / recipe_.StepsPerBar();
