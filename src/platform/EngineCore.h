@@ -222,6 +222,11 @@ private:
 
     std::vector<Collider*> colliders_;
     std::vector<Collider*> sweep_;
+    struct SweepBox {
+        float minX, maxX, minY, maxY;
+        Collider* collider;
+    };
+    std::vector<SweepBox> boxes_;  // sweep_ flattened each frame, so the sweep reads memory in a row
     std::vector<ContactPair> contacts_, current_, began_;
 
     WeakRef<Button> pressedButton_;

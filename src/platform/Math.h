@@ -54,6 +54,8 @@ struct Affine2D {
     float tx = 0, ty = 0;
 
     static Affine2D FromTRS(Vec2 position, float rotationDegrees, Vec2 scale) {
+        // Most objects are not rotated: spare them the trigonometry.
+        if (rotationDegrees == 0) return {scale.x, 0, 0, scale.y, position.x, position.y};
         const float radians = rotationDegrees * 0.017453292519943295f;
         const float cs = std::cos(radians), sn = std::sin(radians);
         return {cs * scale.x, sn * scale.x, -sn * scale.y, cs * scale.y, position.x, position.y};

@@ -49,8 +49,9 @@ float MaxAbsScale(Vec2 s) { return std::max(std::fabs(s.x), std::fabs(s.y)); }
 Vec2 CircleCollider::WorldCentre() const { return gameObject().TransformPoint(offset); }
 float CircleCollider::WorldRadius() const { return radius * MaxAbsScale(gameObject().lossyScale()); }
 Rect CircleCollider::WorldBounds() const {
-    const Vec2 c = WorldCentre();
-    const float r = WorldRadius();
+    const Affine2D m = gameObject().worldTransform();
+    const Vec2 c = m.Apply(offset);
+    const float r = radius * MaxAbsScale(m.Scale());
     return {c.x - r, c.y - r, 2 * r, 2 * r};
 }
 bool CircleCollider::ContainsPoint(Vec2 p) const {
@@ -125,18 +126,25 @@ void EngineCore::PhaseTriggers() {
         }
         sweep_[j] = c;
     }
+    boxes_.clear();
+    for (Collider* c : sweep_) {
+        const Rect& r = c->bounds_;
+        boxes_.push_back({r.x, r.x + r.width, r.y, r.y + r.height, c});
+    }
     current_.clear();
-    for (size_t i = 0; i < sweep_.size(); ++i) {
-        Collider* a = sweep_[i];
-        const float right = a->bounds_.x + a->bounds_.width;
-        for (size_t j = i + 1; j < sweep_.size() && sweep_[j]->bounds_.x < right; ++j) {
-            Collider* b = sweep_[j];
-            if (!Overlap(a->bounds_, b->bounds_)) continue;
-            if (!((layerMeets[a->layer & 31] >> (b->layer & 31)) & 1u)) continue;
-            if (Related(*a->owner_, *b->owner_)) continue;
-            if (!ShapesMeet(*a, *b)) continue;
-            if (a->colliderId_ < b->colliderId_) current_.push_back({a->colliderId_, b->colliderId_, a, b});
-            else current_.push_back({b->colliderId_, a->colliderId_, b, a});
+    const size_t n = boxes_.size();
+    for (size_t i = 0; i < n; ++i) {
+        const SweepBox& a = boxes_[i];
+        for (size_t j = i + 1; j < n && boxes_[j].minX < a.maxX; ++j) {
+            const SweepBox& b = boxes_[j];
+            if (b.minY >= a.maxY || a.minY >= b.maxY) continue;
+            Collider* ca = a.collider;
+            Collider* cb = b.collider;
+            if (!((layerMeets[ca->layer & 31] >> (cb->layer & 31)) & 1u)) continue;
+            if (Related(*ca->owner_, *cb->owner_)) continue;
+            if (!ShapesMeet(*ca, *cb)) continue;
+            if (ca->colliderId_ < cb->colliderId_) current_.push_back({ca->colliderId_, cb->colliderId_, ca, cb});
+            else current_.push_back({cb->colliderId_, ca->colliderId_, cb, ca});
         }
     }
     std::sort(current_.begin(), current_.end());

@@ -1,0 +1,86 @@
+// One headless frame with 1,000 active objects, each with a trivial component: time per frame, and heap
+// allocations per frame (counted by replacing the global operator new; the goal is none).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "platform/Collider.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "platform/Time.h"
+#include "platform/headless/HeadlessBackend.h"
+
+namespace {
+std::atomic<long long> g_allocations{0};
+}
+
+// The replaced operator new takes its memory from malloc, so free is the matching release.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+class Spinner : public platform::Component {
+public:
+    void Update() override { angle += 90.0f * platform::Time::deltaTime(); }
+    float angle = 0;
+};
+
+// A component that keeps a task waiting and a call pending all the time, as the game's managers do.
+class Busy : public platform::Component {
+public:
+    void Start() override {
+        StartTask(Loop());
+        Again();
+    }
+    void Again() {
+        Invoke("again", 0.5, [this] { Again(); });
+    }
+    platform::Task Loop() {
+        for (;;) co_await platform::WaitSeconds(0.1);
+    }
+};
+
+void RunFrames(benchmark::State& state, bool withColliders, bool busy) {
+    platform::HeadlessBackend headless;
+    platform::Engine engine(headless);
+    for (int i = 0; i < 1000; ++i) {
+        platform::GameObject& o = platform::Scene::CreateObject("Object");
+        o.SetLocalPosition({static_cast<float>(i % 40) * 25.0f - 500.0f, static_cast<float>(i / 40) * 60.0f - 750.0f});
+        o.AddComponent<Spinner>();
+        if (withColliders) o.AddComponent<platform::CircleCollider>().radius = 10;
+        if (busy && i % 10 == 0) o.AddComponent<Busy>();
+    }
+    for (int i = 0; i < 120; ++i) engine.RunFrame();  // reach the steady state
+
+    const long long before = g_allocations.load();
+    long long frames = 0;
+    for (auto _ : state) {
+        engine.RunFrame();
+        ++frames;
+    }
+    const long long allocations = g_allocations.load() - before;
+    state.counters["allocs/frame"] = frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
+}
+
+void BM_EmptyFrame1000Objects(benchmark::State& state) { RunFrames(state, false, false); }
+void BM_Frame1000ObjectsWithColliders(benchmark::State& state) { RunFrames(state, true, false); }
+void BM_Frame1000ObjectsWithTasksAndCalls(benchmark::State& state) { RunFrames(state, false, true); }
+
+}  // namespace
+
+BENCHMARK(BM_EmptyFrame1000Objects)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame1000ObjectsWithColliders)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame1000ObjectsWithTasksAndCalls)->Unit(benchmark::kMicrosecond);
