@@ -77,9 +77,9 @@ void PlayBlock::Bind() {
     if (!objBlock) objBlock = &root;
     uiBlockBase = objBlock->GetComponent<platform::Sprite>();
     if (!uiBlockBase) uiBlockBase = root.GetComponent<platform::Sprite>();
-    objBlockSkill = root.FindChild("Skill");
+    objBlockSkill = root.FindChild("Body/Skill");
     uiBlockSkill = objBlockSkill ? objBlockSkill->GetComponent<platform::Sprite>() : nullptr;
-    platform::GameObject* life = root.FindChild("Life");
+    platform::GameObject* life = root.FindChild("Body/Life");
     uiLifeText = life ? life->GetComponent<platform::Label>() : nullptr;
 }
 

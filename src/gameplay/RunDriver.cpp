@@ -134,7 +134,10 @@ void RunDriver::OpenContinue(int32_t, int64_t, bool byBooster) {
     FinishRun();
 }
 
-void RunDriver::OpenResult() { FinishRun(); }
+void RunDriver::OpenResult() {
+    resultsOpened += 1;
+    FinishRun();
+}
 
 void RunDriver::FinishRun() {
     if (!runInProgress_) return;

@@ -65,6 +65,7 @@ public:
     int32_t boosterNotices = 0;
     bool guideShown = true;
     int32_t continueOffers = 0;
+    int32_t resultsOpened = 0;
     bool lastOfferByBooster = false;
     bool bIsStartEffect = false;
     bool bIsReviveEffect = false;

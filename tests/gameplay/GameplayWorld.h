@@ -1,0 +1,211 @@
+#pragma once
+// A whole game world for one test: a resources folder in a temporary directory (the gameplay
+// fixture tables, the shipped scene templates and the tables the registry needs), a fresh data
+// folder, the headless engine, the registry, the player data and boosters, and the run driver set
+// up as at start-up. Patterns are the fixture's unless the test brings its own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/GameInstance.h"
+#include "core/Singleton.h"
+#include "data/BoosterSpecManager.h"
+#include "data/PatternReader.h"
+#include "gameplay/BombBlock.h"
+#include "gameplay/BoosterManager.h"
+#include "gameplay/Bullet.h"
+#include "gameplay/GamePlayManager.h"
+#include "gameplay/ItemBlock.h"
+#include "gameplay/PlayBlock.h"
+#include "gameplay/PlayPlane.h"
+#include "gameplay/RunDriver.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Resources.h"
+#include "platform/Time.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "player/DataManager.h"
+#include "player/ServerSync.h"
+#include "player/UserDataManager.h"
+#include "presentation/ObjectPoolManager.h"
+#include "presentation/SoundManager.h"
+#include "data/records/StageSpec.h"
+#include "platform/Widgets.h"
+
+namespace gameplay_test {
+
+inline std::filesystem::path MakeTempDir(const char* prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+// One entry of a pattern line.
+struct Entry {
+    int type = 0;  // 0 block, 1 item
+    int slot = 1;
+    int id = 1;
+    int life = 1;
+    float speed = 0;
+};
+
+// The text of a pattern file with these lines.
+inline std::string PatternText(int level, float timeScale, const std::vector<int>& maps,
+                               const std::vector<std::vector<Entry>>& lines) {
+    std::string text = "Level = " + std::to_string(level) + "\nTimeScale = " + std::to_string(timeScale) +
+                       "\nTargetMapId = { ";
+    for (int m : maps) text += std::to_string(m) + ", ";
+    text += "}\n";
+    for (const auto& line : lines) {
+        text += "Line = {\n";
+        for (const Entry& e : line) {
+            text += "Block = { Type = " + std::to_string(e.type) + ", Slot = " + std::to_string(e.slot) +
+                    ", Id = " + std::to_string(e.id) + ", LifeLevel = " + std::to_string(e.life) +
+                    ", MovementSpeed = " + std::to_string(e.speed) + ", },\n";
+        }
+        text += "}\n";
+    }
+    return text;
+}
+
+inline const std::vector<int> kAllMaps = {101, 102, 103, 104, 105};
+
+struct WorldOptions {
+    uint64_t seed = 7;
+    // File name (without .txt) -> pattern text. Empty: the fixture's patterns.
+    std::map<std::string, std::string> patterns;
+    int32_t planeId = 1001;
+    // Booster levels by effect type, set in the player's record before the boosters load.
+    std::map<int32_t, int32_t> boosterLevels;
+    // Replaces rows of fixture tables: file name -> whole text.
+    std::map<std::string, std::string> tables;
+};
+
+class GameplayWorld {
+public:
+    explicit GameplayWorld(WorldOptions options = {}) : options_(std::move(options)) {
+        SingletonState::appIsClosing() = false;
+        resources_ = MakeTempDir("sv-gameplay-res-");
+        data_ = MakeTempDir("sv-gameplay-data-");
+        const std::filesystem::path fixture = std::filesystem::path(SV_TEST_FIXTURES) / "gameplay";
+        const std::filesystem::path shipped = SV_SOURCE_RESOURCES;
+        namespace fs = std::filesystem;
+        for (const char* table : {"ConstString_Data.csv", "AchievementSpec_Data.csv", "CustomizeSpec_Booster.csv"})
+            fs::copy_file(shipped / table, resources_ / table);
+        fs::copy(shipped / "scenes", resources_ / "scenes", fs::copy_options::recursive);
+        for (const auto& entry : fs::directory_iterator(fixture))
+            if (entry.is_regular_file())
+                fs::copy_file(entry.path(), resources_ / entry.path().filename(), fs::copy_options::overwrite_existing);
+        fs::create_directories(resources_ / "Patterns");
+        if (options_.patterns.empty()) {
+            for (const auto& entry : fs::directory_iterator(fixture / "Patterns"))
+                fs::copy_file(entry.path(), resources_ / "Patterns" / entry.path().filename());
+        } else {
+            for (const auto& [name, text] : options_.patterns) Write("Patterns/" + name + ".txt", text);
+        }
+        for (const auto& [name, text] : options_.tables) Write(name, text);
+        previousRoot_ = platform::Resources::Root();
+        platform::Resources::SetRoot(resources_);
+
+        backend_ = std::make_unique<platform::HeadlessBackend>();
+        engine_ = std::make_unique<platform::Engine>(*backend_);
+        GameInstance& registry = GameInstance::InitializeFromAwake(options_.seed);
+
+        server_ = std::make_unique<OfflineServerSync>();
+        userData_ = std::make_unique<UserDataManager>(*server_, [] { return std::string("device-1"); });
+        DataManager::Hooks hooks;
+        hooks.deviceUniqueIdentifier = [] { return std::string("device-1"); };
+        hooks.systemLanguage = [] { return std::string("en_US.UTF-8"); };
+        dataManager_ = std::make_unique<DataManager>(*userData_, *server_, std::move(hooks));
+        dataManager_->InitializeOnAwake(data_);
+        dataManager_->nSelectPlaneId = options_.planeId;
+        for (const auto& [type, level] : options_.boosterLevels)
+            for (int32_t i = 0; i < level; ++i) dataManager_->UpgradeBoosterLevel(type);
+        boosters_ = std::make_unique<BoosterManager>(*dataManager_, *userData_, registry.randomGenerator());
+        std::vector<BoosterSpec> specs;
+        for (const auto& spec : registry.boosterSpecManager().GetAllSpecs()) specs.push_back(*spec);
+        boosters_->SetSpecTable(specs);
+        boosters_->Initialize();
+
+        RunDriver::Instance()->Setup();
+    }
+
+    ~GameplayWorld() {
+        engine_.reset();
+        backend_.reset();
+        boosters_.reset();
+        dataManager_.reset();
+        userData_.reset();
+        server_.reset();
+        SingletonState::appIsClosing() = false;
+        platform::Resources::SetRoot(previousRoot_);
+        std::error_code ec;
+        std::filesystem::remove_all(resources_, ec);
+        std::filesystem::remove_all(data_, ec);
+    }
+
+    void Write(const std::string& relativePath, const std::string& text) {
+        const std::filesystem::path file = resources_ / relativePath;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+
+    void Advance(int frames = 1) { backend_->Advance(frames); }
+    // Frames until the pools have made their objects.
+    void FillPools() {
+        for (int i = 0; i < 400 && !pools().Filled(); ++i) Advance();
+        ASSERT_TRUE(pools().Filled());
+    }
+    // GameStart and the 2 s fly-in; returns when the first stage has been built.
+    void StartRunAndFlyIn() {
+        driver().StartRun();
+        for (int i = 0; i < 400 && driver().bIsStartEffect; ++i) Advance();
+        ASSERT_FALSE(driver().bIsStartEffect);
+    }
+
+    GamePlayManager& gm() { return *GamePlayManager::Instance(); }
+    RunDriver& driver() { return *RunDriver::Instance(); }
+    ObjectPoolManager& pools() { return *ObjectPoolManager::Instance(); }
+    PlayPlane& plane() { return *driver().CurrentPlane(); }
+    DataManager& data() { return *dataManager_; }
+    BoosterManager& boosters() { return *boosters_; }
+    platform::HeadlessBackend& backend() { return *backend_; }
+    float H() { return gm().FieldHeight(); }
+
+    std::vector<PlayBlock*> ActiveBlocks() {
+        const auto& list = pools().poolPlayBlock.ActivatedList();
+        return {list.begin(), list.end()};
+    }
+    std::vector<BombBlock*> ActiveBombs() {
+        const auto& list = pools().poolBombBlock.ActivatedList();
+        return {list.begin(), list.end()};
+    }
+    std::vector<ItemBlock*> ActiveItems() {
+        const auto& list = pools().poolItemBlock.ActivatedList();
+        return {list.begin(), list.end()};
+    }
+    PlayBlock* BlockNamed(std::string_view name) {
+        for (PlayBlock* b : ActiveBlocks())
+            if (b->gameObject().name() == name) return b;
+        return nullptr;
+    }
+
+private:
+    WorldOptions options_;
+    std::filesystem::path resources_, data_, previousRoot_;
+    std::unique_ptr<platform::HeadlessBackend> backend_;
+    std::unique_ptr<platform::Engine> engine_;
+    std::unique_ptr<OfflineServerSync> server_;
+    std::unique_ptr<UserDataManager> userData_;
+    std::unique_ptr<DataManager> dataManager_;
+    std::unique_ptr<BoosterManager> boosters_;
+};
+
+}  // namespace gameplay_test
