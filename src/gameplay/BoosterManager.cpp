@@ -1,8 +1,10 @@
 #include "gameplay/BoosterManager.h"
 
 #include "core/GameError.h"
+#include "core/GameInstance.h"
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
+#include "data/BoosterSpecManager.h"
 #include "player/DataManager.h"
 #include "player/UserDataManager.h"
 
@@ -42,6 +44,13 @@ void BoosterManager::SetSpecTable(const std::vector<BoosterSpec>& specs) {
         table.push_back(spec);
     }
     specs_ = std::move(table);
+    haveTable_ = true;
+}
+
+void BoosterManager::SetSpecTable(const BoosterSpecManager& table) {
+    std::vector<BoosterSpec> rows;
+    for (const auto& row : table.GetAllSpecs()) rows.push_back(*row);
+    SetSpecTable(rows);
 }
 
 const BoosterSpec* BoosterManager::Spec(int32_t type) const {
@@ -76,6 +85,9 @@ void BoosterManager::SetLevel(int slot, int32_t level) {
 }
 
 void BoosterManager::Initialize() {
+    if (!haveTable_) {
+        if (GameInstance* registry = GameInstance::TryInstance()) SetSpecTable(registry->boosterSpecManager());
+    }
     const std::map<int32_t, int32_t> status = data_.GetBoosterStatus();
     for (int slot = 0; slot < kTypes; ++slot) {
         const auto it = status.find(slot + 1);

@@ -9,6 +9,7 @@
 #include "data/Enums.h"
 #include "data/records/BoosterSpec.h"
 
+class BoosterSpecManager;
 class DataManager;
 class RandomGenerator;
 class UserDataManager;
@@ -25,7 +26,9 @@ public:
     static BoosterManager* Instance();
 
     // The booster table, one row per effect type. A duplicate type is a data error (GameError).
+    // Without one, Initialize reads the registry's booster table.
     void SetSpecTable(const std::vector<BoosterSpec>& specs);
+    void SetSpecTable(const BoosterSpecManager& table);
 
     // Reads the levels of the live record. A level the record names for a type the table lacks
     // is a data error (GameError).
@@ -64,6 +67,7 @@ private:
     RandomGenerator& random_;
     std::vector<BoosterSpec> specs_;
     int replacedListener_ = 0;
+    bool haveTable_ = false;
     bool initialized_ = false;
     // Index 0 is type 1 (ItemScoreBonus) ... index 5 is type 6.
     std::array<int32_t, 6> currentLevel_{};

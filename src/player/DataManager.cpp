@@ -12,6 +12,7 @@
 
 #include "core/CalendarClock.h"
 #include "core/DataPaths.h"
+#include "core/GameInstance.h"
 #include "core/Log.h"
 #include "customization/CustomizeSpecBGMManager.h"
 #include "customization/CustomizeSpecBulletManager.h"
@@ -113,8 +114,10 @@ void DataManager::SetSkinTables(const CustomizeSpecPlaneManager* planes, const C
 
 bool DataManager::IsSkinInOwnedList(int32_t skinId) const { return userData_.GetUserData().HasSkin(skinId); }
 
-std::string DataManager::UserId() const { return hooks_.userId ? hooks_.userId() : std::string(); }
-bool DataManager::TokenIssued() const { return hooks_.isTokenIssued && hooks_.isTokenIssued(); }
+std::string DataManager::UserId() const { return hooks_.userId ? hooks_.userId() : GameInstance::UserID(); }
+bool DataManager::TokenIssued() const {
+    return hooks_.isTokenIssued ? hooks_.isTokenIssued() : GameInstance::IsTokenIssued();
+}
 
 // ---- persistence ----
 

@@ -34,7 +34,7 @@ public:
     // What the player data reaches in other parts of the game. Each is optional: an empty one does
     // nothing (reports) or answers the stated default. Start-up wires them.
     struct Hooks {
-        // GameInstance.UserID and GameInstance.IsTokenIssued (defaults: "" and false).
+        // The user id and whether a token was issued (defaults: GameInstance.UserID, GameInstance.IsTokenIssued).
         std::function<std::string()> userId;
         std::function<bool()> isTokenIssued;
         // The platform's device unique identifier (default: a hash of /etc/machine-id and "K815").
