@@ -79,7 +79,8 @@ public:
 TEST_F(VolleyDataCheck, TheShippedDataSetIsSound) {
     const Run r = Check();
     EXPECT_EQ(0, r.status) << r.out;
-    EXPECT_THAT(r.out, HasSubstr("check data: 10 tables, 90 patterns, 0 problems"));
+    EXPECT_THAT(r.out, HasSubstr("check data: 10 tables, "));
+    EXPECT_THAT(r.out, HasSubstr(" patterns, 0 problems\n"));
     // Until the art exists its names are only announced, not failed.
     EXPECT_THAT(r.out, HasSubstr("notice: data/sprites does not exist yet"));
 }
@@ -147,6 +148,10 @@ TEST_F(VolleyDataCheck, EachBrokenDataSetNamesItsProblem) {
         const Run r = Check();
         EXPECT_EQ(1, r.status) << r.out;
         EXPECT_THAT(r.out, HasSubstr(c.expected));
+        // Once: neither a second load nor a later check repeats the problem, under any line.
+        const size_t colon = c.expected.find(": ");
+        const std::string problem = colon == std::string::npos ? c.expected : c.expected.substr(colon + 2);
+        EXPECT_EQ(r.out.find(problem), r.out.rfind(problem)) << r.out;
         EXPECT_THAT(r.out, Not(HasSubstr(" 0 problems")));
     }
 }

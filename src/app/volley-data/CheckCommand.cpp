@@ -94,6 +94,7 @@ struct TableFile {
     std::string file;  // shown in messages
     std::vector<size_t> rowLines;
     bool readable = false;
+    size_t notices = 0;  // reported by the per-row pass
 
     size_t LineOf(size_t row) const { return row < rowLines.size() ? rowLines[row] : 1; }
 };
@@ -135,7 +136,10 @@ TableFile ReadTableFile(std::string_view path, Checker& check) {
         CSVReader<T> reader(table.file, std::move(one));
         const bool read = reader.ReadCSV().has_value();
         for (const std::string& notice : notices.messages) {
-            if (read || notice != reader.FailureText()) check.Problem(table.file, table.rowLines[i], notice);
+            if (read || notice != reader.FailureText()) {
+                check.Problem(table.file, table.rowLines[i], notice);
+                ++table.notices;
+            }
         }
         if (!read) {
             check.Problem(table.file, table.rowLines[i], WithoutLinePrefix(reader.FailureText()));
@@ -153,8 +157,9 @@ std::unique_ptr<Manager> LoadManager(const TableFile& table, Checker& check, Mak
     NoticeCapture notices;
     try {
         auto manager = make();
-        if (!notices.messages.empty()) {
-            // Every notice has already been reported with its row; these would be header-level.
+        // The per-row pass has reported every notice with its row; a notice only this load sends
+        // (none is known) still counts.
+        if (table.notices == 0) {
             for (const std::string& notice : notices.messages) check.Problem(table.file, 1, notice);
         }
         return manager;
