@@ -2,6 +2,7 @@
 
 #include "EngineFixture.h"
 #include "platform/Application.h"
+#include "platform/Screen.h"
 #include "platform/Time.h"
 
 using namespace platform;
@@ -199,6 +200,41 @@ TEST_F(LifecycleTest, QuitEndsTheLoopAtTheEndOfTheFrameAndTellsEveryComponent) {
     EXPECT_EQ(Time::frameCount(), 1);
     EXPECT_EQ(journal.lines.back(), "a.Quit");
     EXPECT_EQ(std::count(journal.lines.begin(), journal.lines.end(), "a.Quit"), 1);
+}
+
+class AppListener : public Component {
+public:
+    std::vector<std::string> heard;
+    void OnApplicationFocus(bool f) override { heard.push_back(f ? "focus" : "blur"); }
+    void OnApplicationPause(bool p) override { heard.push_back(p ? "pause" : "resume"); }
+    void OnApplicationQuit() override { heard.push_back("quit"); }
+};
+
+TEST_F(LifecycleTest, ApplicationNoticesReachEveryComponentOnceEach) {
+    auto& a = Scene::CreateObject("A").AddComponent<AppListener>();
+    headless.SetFocus(false);
+    headless.SetPaused(true);
+    headless.Advance(2);
+    headless.SetPaused(true);  // no change: no notice
+    headless.SetPaused(false);
+    headless.Advance(1);
+    EXPECT_FALSE(Application::isPaused());
+    EXPECT_FALSE(Application::isFocused());
+    headless.RequestClose();
+    EXPECT_EQ(engine.Run(10), 0);
+    EXPECT_EQ(a.heard, (Lines{"blur", "pause", "resume", "quit"}));
+}
+
+TEST_F(LifecycleTest, ScreenReportsPixelsSafeAreaAndLayoutSize) {
+    EXPECT_EQ(Screen::width(), 1080);
+    EXPECT_EQ(Screen::safeArea(), (Rect{0, 0, 1080, 1920})) << "no inset reported: the whole screen";
+    EXPECT_NEAR(Screen::LayoutSize().y, 1024.0f * 1920 / 1080, 1e-3);
+    headless.SetScreen({1170, 2532, {0, 102, 1170, 2361}});
+    headless.Advance(1);
+    EXPECT_EQ(Screen::safeArea(), (Rect{0, 102, 1170, 2361}));
+    const Vec2 v = Screen::LayoutToViewport({512, 0});
+    EXPECT_NEAR(v.x, 1, 1e-6);
+    EXPECT_NEAR(Screen::ViewportToLayout(v).x, 512, 1e-3);
 }
 
 TEST_F(LifecycleTest, RunStopsAfterTheFrameLimitWithExitCodeZero) {

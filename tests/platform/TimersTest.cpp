@@ -220,6 +220,44 @@ TEST_F(TimersTest, DestroyingTheOwnerDestroysTheTaskAndItsLocals) {
     EXPECT_EQ(alive, 0);
 }
 
+class SelfStopper : public Component {
+public:
+    int steps = 0;
+    Task HideThenGoOn() {
+        ++steps;
+        gameObject().SetActive(false);  // stops this very task, which is still running
+        ++steps;
+        co_await NextFrame{};
+        ++steps;
+    }
+};
+
+TEST_F(TimersTest, ATaskThatDeactivatesItsOwnObjectRunsToItsNextWaitAndEnds) {
+    GameObject& obj = Scene::CreateObject("S");
+    auto& s = obj.AddComponent<SelfStopper>();
+    const TaskHandle h = s.StartTask(s.HideThenGoOn());
+    EXPECT_EQ(s.steps, 2);
+    EXPECT_FALSE(s.IsTaskRunning(h));
+    obj.SetActive(true);
+    headless.Advance(3);
+    EXPECT_EQ(s.steps, 2);
+}
+
+TEST_F(TimersTest, ACompletionCallbackCanChainTheNextTween) {
+    // The hit squash: down to 0.9 in 0.025 s, then back to 1 in 0.025 s.
+    Host& host = MakeHost();
+    GameObject& body = host.gameObject();
+    int done = 0;
+    Tween::Scale(body, {0.9f, 0.9f}, 0.025f, {.onComplete = [&] {
+                     Tween::Scale(body, {1, 1}, 0.025f, {.onComplete = [&] { ++done; }});
+                 }});
+    headless.Advance(2);
+    EXPECT_FLOAT_EQ(body.localScale().x, 0.9f);
+    headless.Advance(2);
+    EXPECT_FLOAT_EQ(body.localScale().x, 1.0f);
+    EXPECT_EQ(done, 1);
+}
+
 TEST_F(TimersTest, TaskOnAnInactiveOwnerDoesNotStart) {
     Host& host = MakeHost();
     host.gameObject().SetActive(false);

@@ -82,9 +82,7 @@ bool HeadlessBackend::PressButton(std::string_view nameOrPath) {
     const WeakRef<Button> ref = button->WeakAs<Button>();
     const int before = button->clickCount();
     const Vec2 centre = button->gameObject().TransformPoint(button->EffectiveHitArea().Centre());
-    const bool wasTouching = pending_.touching;
-    const Vec2 wasAt = pending_.touchViewport;
-    if (wasTouching) {
+    if (pending_.touching) {
         // A finger already down must come up first, or this press would be a drag.
         ReleaseTouch();
         engine_->RunFrame();
@@ -93,7 +91,6 @@ bool HeadlessBackend::PressButton(std::string_view nameOrPath) {
     engine_->RunFrame();
     ReleaseTouch();
     engine_->RunFrame();
-    (void)wasAt;
     const Button* after = ref.Get();
     return after && after->clickCount() > before;
 }
