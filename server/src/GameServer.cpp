@@ -71,7 +71,7 @@ GameServer::GameServer(const ServerOptions& options, std::unique_ptr<UserStore> 
     http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     http_->set_tcp_nodelay(true);
     http_->set_keep_alive_max_count(1000);
-    http_->set_keep_alive_timeout(10);
+    http_->set_keep_alive_timeout(5);
     http_->set_read_timeout(5, 0);
     http_->set_write_timeout(5, 0);
     http_->set_payload_max_length(options_.maxBodyBytes);

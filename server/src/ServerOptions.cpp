@@ -60,7 +60,9 @@ std::string ApplyConfig(const std::filesystem::path& file, ServerOptions& option
 }  // namespace
 
 std::filesystem::path UserDataHome() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return xdg;
+    // The XDG rules ignore a relative value.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && std::filesystem::path(xdg).is_absolute())
+        return xdg;
     if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/share";
     return std::filesystem::current_path();
 }

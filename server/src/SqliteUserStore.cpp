@@ -41,6 +41,8 @@ constexpr const char* Schema[] = {
     " WHERE NOT EXISTS (SELECT 1 FROM counters WHERE name = 'user_index')",
 };
 
+constexpr int MaxBatchChanges = 64;
+
 std::string NewCsCode() {
     static constexpr char Alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     unsigned char bytes[10];
@@ -207,30 +209,70 @@ void SqliteUserStore::Save(const StoredUser& user) {
     update.Step();
 }
 
-std::optional<StoredUser> SqliteUserStore::Modify(const std::string& product, const std::string& userId,
-                                                  const std::optional<Progress>& createWith, const Change& change) {
-    std::lock_guard guard(mutex_);
-    Execute("BEGIN");
+void SqliteUserStore::InBatch(const std::function<void()>& work) {
+    waiting_.fetch_add(1);
+    std::unique_lock lock(mutex_);
+    waiting_.fetch_sub(1);
+    if (!batchOpen_) {
+        Execute("BEGIN");
+        batchOpen_ = true;
+        batchChanges_ = 0;
+        ++batch_;
+    }
+    const uint64_t mine = batch_;
+    ++batchChanges_;
+    Execute("SAVEPOINT change");
     try {
-        std::optional<StoredUser> user = Load(product, userId);
-        if (!user && createWith) user = Create(product, userId, *createWith);
-        if (user) {
-            const int32_t index = user->server.UserIndex;
-            const std::string code = user->server.CsCode;
-            change(*user);
-            // The row's identity is the store's to keep, whatever the change did.
-            user->server.UserIndex = index;
-            user->server.CsCode = code;
-            user->product = product;
-            user->userId = userId;
-            Save(*user);
-        }
-        Execute("COMMIT");
-        return user;
+        work();
+        Execute("RELEASE change");
     } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "ROLLBACK TO change", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "RELEASE change", nullptr, nullptr, nullptr);
+        // The batch stays open for the others; if nobody follows, it must still be closed.
+        if (waiting_.load() == 0 && batchOpen_ && batch_ == mine) {
+            sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+            batchOpen_ = false;
+            committedBatch_ = mine;
+            committed_.notify_all();
+        }
         throw;
     }
+    // Whoever finds nobody queued behind it commits the batch for everyone in it; a full batch is
+    // committed at once, so a steady stream of requests cannot hold earlier answers back.
+    if (waiting_.load() == 0 || batchChanges_ >= MaxBatchChanges) {
+        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            failure_ = sqlite3_errmsg(db_);
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            failedBatch_ = mine;
+        }
+        batchOpen_ = false;
+        committedBatch_ = mine;
+        committed_.notify_all();
+    } else {
+        committed_.wait(lock, [&] { return committedBatch_ >= mine; });
+    }
+    if (failedBatch_ == mine) throw std::runtime_error("storage: commit failed: " + failure_);
+}
+
+std::optional<StoredUser> SqliteUserStore::Modify(const std::string& product, const std::string& userId,
+                                                  const std::optional<Progress>& createWith, const Change& change) {
+    std::optional<StoredUser> result;
+    InBatch([&] {
+        std::optional<StoredUser> user = Load(product, userId);
+        if (!user && createWith) user = Create(product, userId, *createWith);
+        if (!user) return;
+        const int32_t index = user->server.UserIndex;
+        const std::string code = user->server.CsCode;
+        change(*user);
+        // The row's identity is the store's to keep, whatever the change did.
+        user->server.UserIndex = index;
+        user->server.CsCode = code;
+        user->product = product;
+        user->userId = userId;
+        Save(*user);
+        result = std::move(user);
+    });
+    return result;
 }
 
 std::optional<StoredUser> SqliteUserStore::Find(const std::string& product, const std::string& userId) {
@@ -239,13 +281,14 @@ std::optional<StoredUser> SqliteUserStore::Find(const std::string& product, cons
 }
 
 void SqliteUserStore::AddAdView(const AdView& view) {
-    std::lock_guard guard(mutex_);
-    Statement insert(db_, "INSERT INTO ad_views (user_index, ads_type, rewarded, at_seconds) VALUES (?, ?, ?, ?)");
-    insert.Bind(1, static_cast<int64_t>(view.userIndex))
-        .Bind(2, static_cast<int64_t>(view.adsType))
-        .Bind(3, static_cast<int64_t>(view.rewarded ? 1 : 0))
-        .Bind(4, view.atUnixSeconds);
-    insert.Step();
+    InBatch([&] {
+        Statement insert(db_, "INSERT INTO ad_views (user_index, ads_type, rewarded, at_seconds) VALUES (?, ?, ?, ?)");
+        insert.Bind(1, static_cast<int64_t>(view.userIndex))
+            .Bind(2, static_cast<int64_t>(view.adsType))
+            .Bind(3, static_cast<int64_t>(view.rewarded ? 1 : 0))
+            .Bind(4, view.atUnixSeconds);
+        insert.Step();
+    });
 }
 
 int64_t SqliteUserStore::CountAdViews(int32_t userIndex) {

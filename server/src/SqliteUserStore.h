@@ -1,7 +1,15 @@
 #pragma once
 // The embedded store: one SQLite file in WAL mode with full syncing, so an answered request is on
 // disk. Plain portable SQL through prepared statements only; one connection behind a lock.
+// Group commit: changes that queue up behind each other share one transaction (each inside its
+// own savepoint, so a refused change undoes only itself), and every caller returns only after
+// the commit that holds its change, so one disk sync serves many requests.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -31,8 +39,19 @@ private:
     StoredUser Create(const std::string& product, const std::string& userId, const Progress& progress);
     void Save(const StoredUser& user);
 
+    // Runs `work` inside the open batch (opening one if needed) and returns once it is committed.
+    void InBatch(const std::function<void()>& work);
+
     sqlite3* db_ = nullptr;
     std::mutex mutex_;
+    std::condition_variable committed_;
+    std::atomic<int> waiting_{0};   // callers queued for the lock
+    bool batchOpen_ = false;
+    uint64_t batch_ = 0;            // number of the open (or last) batch
+    int batchChanges_ = 0;          // changes in the open batch
+    uint64_t committedBatch_ = 0;   // last batch that ended, committed or not
+    uint64_t failedBatch_ = 0;      // last batch whose commit failed
+    std::string failure_;
 };
 
 }  // namespace volleyserver

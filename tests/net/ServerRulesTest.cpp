@@ -1,8 +1,12 @@
 // The server's own rules, below HTTP: tokens and how an upload merges into the stored record.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 #include "NetTestSupport.h"
 #include "Record.h"
+#include "SqliteUserStore.h"
 #include "Tokens.h"
 
 using namespace volleyserver;
@@ -83,6 +87,39 @@ TEST(ServerRecordTest, WritesTheGameRecordFormInOrder) {
               R"("LastPacketTime":null,"TodayFirstPacketTime":{"Seconds":1798012800,"Nanos":5},)"
               R"("TimeLimitedFreeSkin":0,"TodayFreeSkin":1002,"SkinList":[1001],"BoosterStatus":{"2":3},)"
               R"("OtherdataBase64":""})");
+}
+
+TEST(ServerStoreTest, ConcurrentChangesShareCommitsAndARefusedOneUndoesOnlyItself) {
+    nettest::TempDir dir;
+    const auto file = dir.path() / "store.db";
+    constexpr int Players = 12, Changes = 40;
+    {
+        SqliteUserStore store(file);
+        std::vector<std::thread> threads;
+        for (int p = 0; p < Players; ++p) {
+            threads.emplace_back([&store, p] {
+                for (int c = 0; c < Changes; ++c) {
+                    try {
+                        store.Modify("K815", "player_" + std::to_string(p), Progress{}, [c](StoredUser& user) {
+                            user.progress.CoinAmount += 1;
+                            if (c % 5 == 4) throw std::runtime_error("refused");
+                        });
+                    } catch (const std::runtime_error&) {
+                    }
+                }
+            });
+        }
+        for (auto& t : threads) t.join();
+    }
+    SqliteUserStore reopened(file);
+    std::set<int32_t> indexes;
+    for (int p = 0; p < Players; ++p) {
+        const auto user = reopened.Find("K815", "player_" + std::to_string(p));
+        ASSERT_TRUE(user.has_value());
+        EXPECT_EQ(user->progress.CoinAmount, Changes - Changes / 5) << "player " << p;
+        indexes.insert(user->server.UserIndex);
+    }
+    EXPECT_EQ(indexes.size(), static_cast<size_t>(Players)) << "two players share a user index";
 }
 
 }  // namespace
