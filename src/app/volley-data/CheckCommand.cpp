@@ -113,6 +113,21 @@ TableFile ReadTableFile(std::string_view path, Checker& check) {
         return table;
     }
     const std::vector<uint8_t>& bytes = resource->bytes;
+    // Every quoted cell opens and closes with one quote and doubles the quotes inside, so an odd count
+    // means a cell left open: the reader then drops the rest of the file without a word.
+    if (std::count(bytes.begin(), bytes.end(), static_cast<uint8_t>('"')) % 2 != 0) {
+        size_t line = 1, openLine = 1;
+        bool open = false;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] == '"') {
+                if (!open) openLine = line;
+                open = !open;
+            } else if (bytes[i] == '\n') {
+                ++line;
+            }
+        }
+        check.Problem(table.file, openLine, "a quoted cell is never closed; the rows from here on are lost");
+    }
     CSVReaderBase raw(table.file, bytes);
     std::vector<size_t> starts;
     {
