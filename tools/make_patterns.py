@@ -17,7 +17,7 @@ enters the screen LAST, the bottom row first. Five cells per row, separated by s
   suffix ? only in the harder of the two levels a design is written for
 
 Every design is written for two neighbouring levels; the harder variant also turns '-' cells into '#'.
-A design names its home map and a second map that borrows it, so each map has four designs per level.
+A design names its home map and a second map that borrows it, so each map has six designs per level.
 
 Run from the repository root:  python3 tools/make_patterns.py
 """
@@ -359,6 +359,155 @@ DESIGNS = [
         + + + + +
         + H + + +
         + + + + +
+    """),
+    # ---- a third design per map and level pair ----
+    ("sea", "buoys", (1, 2), 0.0, "buoys bobbing in alternate lanes; steer between them", """
+        . . c . .
+        # . . . #
+        . . # . .
+        # . . . #
+        . . #? . .
+    """),
+    ("sea", "lighthouse", (3, 4), 0.0, "a tall tower in the middle lane; its column breaker at the foot brings it down", """
+        . . P . .
+        . . + . .
+        c . + . c
+        . . # . .
+        #? . # . #?
+        . . V . .
+    """),
+    ("sea", "harbor", (5, 6), 0.0, "two piers and a channel; the line breaker at the harbour mouth opens both", """
+        . . c . .
+        + + . + +
+        # # . # #
+        # # . # #
+        # # H # #
+    """),
+    ("sea", "maelstrom", (7, 8), 0.05, "a whirl of fast blocks around a screen breaker", """
+        . . C . .
+        #! + + + .
+        + . . . +
+        + . A . #!
+        + . . . +
+        . + + + +
+    """),
+    ("forest", "mushrooms", (1, 2), 0.0, "mushroom caps in pairs, a power up under the last", """
+        . . . . .
+        # # . . .
+        . . . . .
+        . . . # #
+        . . . p .
+        . # #? . .
+    """),
+    ("forest", "hedgemaze", (3, 4), 0.0, "a hedge maze: the opening swaps sides every other row", """
+        . . . . s
+        # # # # .
+        . . . . .
+        . # # # #
+        . . . . .
+        # # # + .
+        #? . . . .
+    """),
+    ("forest", "woodcutter", (5, 6), 0.0, "three tall trees, each felled by the column breaker at its foot", """
+        . c . c .
+        + . + . +
+        + . + . +
+        # . # . #
+        V . V . V
+    """),
+    ("forest", "overgrowth", (7, 8), 0.0, "stone roots under thick growth; the line breakers clear whole rows", """
+        . . P . .
+        + + + + +
+        S S H S S
+        + + + + +
+        S H S S S
+    """),
+    ("desert", "cactus", (1, 2), 0.0, "cacti standing in their own lanes", """
+        . . c . .
+        # . . . #
+        # . . . #
+        . . # . .
+        . . #? . .
+    """),
+    ("desert", "quicksand", (3, 4), 0.0, "walls with one gap each, a mine lying beside every gap", """
+        . . . p .
+        # # B . #
+        . . . . .
+        # . B # #
+        . . . . .
+        # # # . #?
+    """),
+    ("desert", "canyon", (5, 6), 0.0, "stone canyon walls with fast rocks sliding down the floor", """
+        . . h . .
+        S . #! . S
+        S . . . S
+        S . #! . S
+        S + + + S
+    """),
+    ("desert", "sphinx", (7, 8), 0.05, "a great stone head with a screen breaker for an eye", """
+        . . C . .
+        . S S S .
+        S A + S S
+        S + + + S
+        + + B + +
+    """),
+    ("ice", "snowman", (1, 2), 0.0, "a snowman in the middle lane; go round either side", """
+        . . c . .
+        . . # . .
+        . . # . .
+        . # + # .
+        . . . . .
+    """),
+    ("ice", "crevasse", (3, 4), 0.0, "two cracks that run together into one", """
+        . . h . .
+        # # . # #
+        # . # . #
+        . # # # .
+        # # # # #?
+    """),
+    ("ice", "icefall", (5, 6), 0.0, "an icefall: fast blocks stepping across the lanes one after another", """
+        . . . . m
+        . . . . #!
+        . . . #! .
+        . . #! . .
+        . #! . . .
+        #! . . . .
+        + + . + +
+    """),
+    ("ice", "permafrost", (7, 8), 0.0, "frozen stone in every row, line breakers to crack each", """
+        . . f . .
+        S S S H S
+        + + + + +
+        H S S S S
+        + + + + +
+        S S H S S
+    """),
+    ("fire", "campfire", (1, 2), 0.0, "a small campfire: logs under a flame", """
+        . . c . .
+        . . # . .
+        . # . # .
+        #? . . . #?
+    """),
+    ("fire", "fireworks", (3, 4), 0.0, "fireworks: quick sparks shooting up between the coins", """
+        c . c . c
+        . #! . #! .
+        . . . . .
+        #! . #! . #!
+        . . . . .
+    """),
+    ("fire", "magmachamber", (5, 6), 0.0, "a chamber of bombs around a screen breaker; blast the heart first", """
+        . . P . .
+        # B # B #
+        # . A . #
+        # B # B #
+        + + . + +
+    """),
+    ("fire", "phoenix", (7, 8), 0.1, "a phoenix: fast wing tips, a screen breaker at its heart, double power for the brave", """
+        . . P . .
+        #! . + . #!
+        + #! A #! +
+        . + + + .
+        . . + . .
     """),
 ]
 
