@@ -475,11 +475,14 @@ void DataManager::UpgradeBoosterLevel(int32_t type) {
 std::string DataManager::GetDeviceUniqueIdentifier() {
     std::string id = progress_->GetString(kGuestId);
     if (!id.empty()) return id;
-    const std::string device = hooks_.deviceUniqueIdentifier ? hooks_.deviceUniqueIdentifier() : DefaultDeviceIdentifier();
-    id = Format("{0}_{1}", device, CalendarClock::UnixSeconds());
+    id = Format("{0}_{1}", DeviceIdentifier(), CalendarClock::UnixSeconds());
     // A write outside a transaction commits at once, and synchronous=FULL makes the commit durable.
     progress_->SetString(kGuestId, id);
     return id;
+}
+
+std::string DataManager::DeviceIdentifier() const {
+    return hooks_.deviceUniqueIdentifier ? hooks_.deviceUniqueIdentifier() : DefaultDeviceIdentifier();
 }
 
 void DataManager::SetGuestLogin() { settings_->SetInt(kGuestLogin, 1); }

@@ -128,7 +128,10 @@ public:
     void UpgradeBoosterLevel(int32_t type);
 
     // Identity and login.
+    // The guest id: made once from the device identifier and the calendar, then kept.
     std::string GetDeviceUniqueIdentifier();
+    // The platform's device identifier itself (sent with record fetches); never makes a guest id.
+    std::string DeviceIdentifier() const;
     void SetGuestLogin();
     void ClearGuestLogin();
     bool GetGuestLogin() const;
