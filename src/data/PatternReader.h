@@ -71,6 +71,7 @@ public:
     // The number of times "Line" occurs in the text: the row count of the pattern.
     static int32_t LineNumCheck(std::string_view strPatterns);
 
+    // The lists below point into PatternsList: they stay valid until the patterns are loaded again.
     // Patterns whose maps contain `nMapId` and whose level lies in [nMinLv, nMaxLv], in load order.
     std::vector<const Patterns*> GetPaternListWithMapID(int32_t nMapId, int32_t nMinLv, int32_t nMaxLv) const;
     // Patterns marked for fever (map 200), in load order.
