@@ -122,7 +122,7 @@ void EngineCore::PhaseInput() {
         quitRequested = true;
         exitCode = 0;
     }
-    if (touchDown || touchUp) HandleTouch();
+    if (touchDown || touchUp || (touchHeld && dragView_)) HandleTouch();
     for (size_t i = 0; i < services.size(); ++i) Guard([&] { services[i]->PollFrame(); });
 }
 

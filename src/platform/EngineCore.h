@@ -230,6 +230,11 @@ private:
     std::vector<ContactPair> contacts_, current_, began_;
 
     WeakRef<Button> pressedButton_;
+    // A drag on a scroll view: the view, where the finger and the strip were when it went down.
+    WeakRef<ScrollView> dragView_;
+    Vec2 dragStartTouch_;
+    Vec2 dragStartContent_;
+    bool dragMoved_ = false;
     std::vector<DrawItem> drawList_;
     FrameInput input_;
 };

@@ -287,7 +287,7 @@ private:
             c.depth = Integer(j, "depth", 0, where);
             added = &c;
         } else if (type == "scrollView") {
-            static const char* const k[] = {"type", "enabled", "axis", "size"};
+            static const char* const k[] = {"type", "enabled", "axis", "size", "draggable"};
             CheckKeys(j, where, k);
             auto& c = obj.AddComponent<ScrollView>();
             const std::string axis = j.contains("axis") ? String(j, "axis", where) : "horizontal";
@@ -295,6 +295,7 @@ private:
             else if (axis == "vertical") c.axis = ScrollView::Axis::Vertical;
             else Fail(where, "\"axis\" must be horizontal or vertical");
             c.size = VecOr(j, "size", c.size, where);
+            c.draggable = Bool(j, "draggable", true, where);
             added = &c;
         } else if (type == "circleCollider") {
             static const char* const k[] = {"type", "enabled", "radius", "offset", "layer"};

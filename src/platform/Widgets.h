@@ -140,15 +140,22 @@ public:
     int depth = 0;
 };
 
-// A strip of items (the children of `content`, by default its first child) that can be moved so that one item
-// sits at the scroll view's centre.
+// A strip of items (the children of its first child, the content) that can be moved so that one item sits at
+// the scroll view's centre. A finger that goes down inside the window (`size`, centred on the object) drags the
+// strip along the axis; on release the item nearest the centre is centred. A drag longer than kDragSlop
+// cancels the click of a button it started on.
 class ScrollView final : public Cloneable<ScrollView> {
 public:
     std::string TypeName() const override { return "ScrollView"; }
     enum class Axis : uint8_t { Horizontal, Vertical };
 
+    static constexpr float kDragSlop = 20;  // layout units
+
     Axis axis = Axis::Horizontal;
     Vec2 size{1024, 400};  // the visible window, layout units
+    bool draggable = true;
+    // Centres on the item nearest the centre (after a drag); nullptr when there are no items.
+    GameObject* CenterOnNearest(float seconds = 0.2f);
     // Moves the content so that `item` (a child of the content) sits at the centre; over `seconds` of real
     // time (a tween) or at once when 0.
     void CenterOn(GameObject& item, float seconds = 0);

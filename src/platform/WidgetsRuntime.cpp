@@ -86,6 +86,21 @@ void ScrollView::CenterOn(GameObject& item, float seconds) {
     }
 }
 
+GameObject* ScrollView::CenterOnNearest(float seconds) {
+    GameObject* strip = content();
+    if (!strip || strip->childCount() == 0) return nullptr;
+    GameObject* nearest = nullptr;
+    float best = 0;
+    for (size_t i = 0; i < strip->childCount(); ++i) {
+        GameObject& item = strip->child(i);
+        const Vec2 at = strip->localTransform().Apply(item.localPosition());
+        const float d = std::fabs(axis == Axis::Horizontal ? at.x : at.y);
+        if (!nearest || d < best) nearest = &item, best = d;
+    }
+    CenterOn(*nearest, seconds);
+    return nearest;
+}
+
 void ScrollView::RemapReferences(const CloneMap& map) { centred_ = map.Map(centred_); }
 
 // ---- Buttons under the finger ----
@@ -94,55 +109,97 @@ void EngineCore::UnregisterButton(Button& button) {
     buttons.erase(std::remove(buttons.begin(), buttons.end(), &button), buttons.end());
 }
 
+namespace {
+struct TouchHit {
+    int panelDepth = 0, depth = 0;
+    uint32_t order = 0;
+    Button* button = nullptr;
+    bool found = false;
+    ScrollView* view = nullptr;
+    int viewPanelDepth = 0;
+    uint32_t viewOrder = 0;
+    void Offer(int pd, int d, uint32_t o, Button* b) {
+        if (found && std::tie(pd, d, o) < std::tie(panelDepth, depth, order)) return;
+        panelDepth = pd, depth = d, order = o, button = b, found = true;
+    }
+};
+
+// Pre-order over the active tree: the topmost button or touch blocker under the point, and the innermost
+// scroll view whose window holds it.
+void FindTouchTargets(GameObject& o, int panelDepth, uint32_t& order, Vec2 point, TouchHit& best) {
+    if (!o.activeInHierarchy()) return;
+    if (const Panel* panel = o.GetComponent<Panel>(); panel && panel->enabled()) panelDepth = panel->depth;
+    const uint32_t here = order++;
+    const Vec2 p = o.InverseTransformPoint(point);
+    for (size_t i = 0; i < o.componentCount(); ++i) {
+        Component& c = o.component(i);
+        if (!c.enabled()) continue;
+        if (auto* b = dynamic_cast<Button*>(&c)) {
+            if (!b->interactable || !b->EffectiveHitArea().Contains(p)) continue;
+            const Widget* w = o.GetComponent<Widget>();
+            best.Offer(panelDepth, w ? w->depth : 0, here, b);
+        } else if (auto* w = dynamic_cast<Widget*>(&c); w && w->blocksTouch) {
+            if (w->LocalRect().Contains(p)) best.Offer(panelDepth, w->depth, here, nullptr);
+        } else if (auto* s = dynamic_cast<ScrollView*>(&c); s && s->draggable) {
+            const Rect window{-s->size.x * 0.5f, -s->size.y * 0.5f, s->size.x, s->size.y};
+            if (window.Contains(p)) best.view = s, best.viewPanelDepth = panelDepth, best.viewOrder = here;
+        }
+    }
+    for (size_t i = 0; i < o.childCount(); ++i) FindTouchTargets(o.child(i), panelDepth, order, point, best);
+}
+}  // namespace
+
 void EngineCore::HandleTouch() {
     const Vec2 point = Screen::ViewportToLayout(touchViewport);
     if (touchDown) {
-        struct Hit {
-            int panelDepth = 0, depth = 0;
-            uint32_t order = 0;
-            Button* button = nullptr;
-            bool found = false;
-            void Offer(int pd, int d, uint32_t o, Button* b) {
-                if (found && std::tie(pd, d, o) < std::tie(panelDepth, depth, order)) return;
-                *this = {pd, d, o, b, true};
-            }
-        } best;
-        if (!buttons.empty()) {
-            uint32_t order = 0;
-            struct Walker {
-                static void Walk(GameObject& o, int panelDepth, uint32_t& order, Vec2 point, Hit& best) {
-                    if (!o.activeInHierarchy()) return;
-                    if (const Panel* panel = o.GetComponent<Panel>(); panel && panel->enabled()) panelDepth = panel->depth;
-                    const uint32_t here = order++;
-                    bool local = false;
-                    Vec2 p;
-                    for (size_t i = 0; i < o.componentCount(); ++i) {
-                        Component& c = o.component(i);
-                        if (!c.enabled()) continue;
-                        if (auto* b = dynamic_cast<Button*>(&c)) {
-                            if (!b->interactable) continue;
-                            if (!local) p = o.InverseTransformPoint(point), local = true;
-                            if (!b->EffectiveHitArea().Contains(p)) continue;
-                            const Widget* w = o.GetComponent<Widget>();
-                            best.Offer(panelDepth, w ? w->depth : 0, here, b);
-                        } else if (auto* w = dynamic_cast<Widget*>(&c); w && w->blocksTouch) {
-                            if (!local) p = o.InverseTransformPoint(point), local = true;
-                            if (w->LocalRect().Contains(p)) best.Offer(panelDepth, w->depth, here, nullptr);
-                        }
-                    }
-                    for (size_t i = 0; i < o.childCount(); ++i) Walk(o.child(i), panelDepth, order, point, best);
-                }
-            };
-            for (size_t i = 0; i < roots.size(); ++i) Walker::Walk(*roots[i], 0, order, point, best);
-        }
+        TouchHit best;
+        uint32_t order = 0;
+        for (size_t i = 0; i < roots.size(); ++i) FindTouchTargets(*roots[i], 0, order, point, best);
+        ScrollView* view = best.view;
         if (Button* b = best.button) {
             b->pressed_ = true;
             pressedButton_ = b->WeakAs<Button>();
             if (!b->pressedSprite.empty())
                 if (Sprite* s = b->GetComponent<Sprite>()) s->spriteName = b->pressedSprite;
         }
+        // A blocker over the scroll view keeps the finger off it too; one under it does not.
+        const bool blocked = best.found && !best.button &&
+                             std::tie(best.panelDepth, best.order) > std::tie(best.viewPanelDepth, best.viewOrder);
+        if (view && !blocked && view->content()) {
+            dragView_ = view->WeakAs<ScrollView>();
+            dragStartTouch_ = point;
+            dragStartContent_ = view->content()->localPosition();
+            dragMoved_ = false;
+        }
         return;
     }
+    if (ScrollView* view = dragView_.Get()) {
+        GameObject* strip = view->content();
+        const Vec2 local = view->gameObject().InverseTransformPoint(point) -
+                           view->gameObject().InverseTransformPoint(dragStartTouch_);
+        const float along = view->axis == ScrollView::Axis::Horizontal ? local.x : local.y;
+        if (std::fabs(along) > ScrollView::kDragSlop) dragMoved_ = true;
+        if (strip && dragMoved_) {
+            Vec2 at = dragStartContent_;
+            if (view->axis == ScrollView::Axis::Horizontal) at.x += along;
+            else at.y += along;
+            Tween::StopAll(*strip);
+            strip->SetLocalPosition(at);
+        }
+        if (touchHeld) return;
+        dragView_.Reset();
+        if (dragMoved_) {
+            Guard([&] { view->CenterOnNearest(); });
+            // A drag is not a click.
+            if (Button* b = pressedButton_.Get()) {
+                b->pressed_ = false;
+                if (!b->normalSprite.empty())
+                    if (Sprite* s = b->GetComponent<Sprite>()) s->spriteName = b->normalSprite;
+            }
+            pressedButton_.Reset();
+        }
+    }
+    if (touchHeld) return;
     // Released: a click when it comes up still inside the button it went down on.
     Button* b = pressedButton_.Get();
     pressedButton_.Reset();

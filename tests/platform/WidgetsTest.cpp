@@ -160,6 +160,38 @@ TEST_F(WidgetsTest, ScrollViewCentresOnAnItem) {
     EXPECT_EQ(centred, strip.FindChild("Plane1"));
 }
 
+TEST_F(WidgetsTest, DraggingTheStripSnapsToTheNearestItemAndIsNotAClick) {
+    GameObject& back = Scene::CreateObject("Dim");
+    auto& dim = back.AddComponent<Sprite>();
+    dim.size = {1024, 3000};
+    dim.blocksTouch = true;  // under the list: it must not stop the drag
+    GameObject& view = Scene::CreateObject("PlaneList");
+    auto& scroll = view.AddComponent<ScrollView>();
+    scroll.size = {1024, 400};
+    GameObject& strip = Scene::CreateObject("Content", &view);
+    int clicks = 0;
+    for (int i = 0; i < 4; ++i) MakeButton(("Page" + std::to_string(i)).c_str(), {i * 600.0f, 0}, {500, 300}, &clicks, &strip);
+    GameObject* centred = nullptr;
+    scroll.onCentred = [&](GameObject& item) { centred = &item; };
+
+    headless.HoldTouch({100, 0});
+    headless.Advance(1);
+    headless.HoldTouch({-300, 0});  // 400 to the left: the strip follows
+    headless.Advance(1);
+    EXPECT_NEAR(strip.localPosition().x, -400, 1e-3);
+    headless.HoldTouch({-450, 0});
+    headless.Advance(1);
+    headless.ReleaseTouch();
+    headless.Advance(30);
+    EXPECT_EQ(centred, strip.FindChild("Page1")) << "550 dragged: page 1 is nearest";
+    EXPECT_NEAR(strip.localPosition().x, -600, 1e-3);
+    EXPECT_EQ(clicks, 0);
+
+    // A tap without moving still clicks the page under it.
+    EXPECT_TRUE(headless.PressButton("Page1"));
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(WidgetsTest, ParticleBurstPlaysForItsLifetimeTheSameWayEachTime) {
     GameObject& o = Scene::CreateObject("Burst");
     auto& burst = o.AddComponent<ParticleBurst>();
