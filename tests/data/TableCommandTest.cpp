@@ -109,6 +109,7 @@ TEST_F(VolleyDataTable, ExitStatuses) {
         {"table StageSpec ok.csv", 0, ""},
         {"table StageSpec stage.csv", 1, "Can't read table stage.csv: line 4"},
         {"table StageSpec missing.csv", 1, "missing.csv"},
+        {"table StageSpec .", 1, "can't read ."},
         {"table BoosterSpec", 2, "usage"},
         {"table NoSuchSpec ok.csv", 2, "NoSuchSpec"},
         {"table StageSpec ok.csv extra", 2, "usage"},

@@ -1,6 +1,7 @@
 #include "TableCommand.h"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -83,6 +84,19 @@ constexpr auto kTableTypes =
     MakeTableTypes<ConstStringDataSpec, CustomizeSpecBullet, CustomizeSpecPlane, CustomizeSpecBGM, StageSpec,
                    StageSpecMap, StageSpecBlock, StageSpecItem, AchievementSpec, BoosterSpec>();
 
+bool ReadFile(const std::string& fileName, std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec)) return false;
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return false;
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        return false;
+    }
+    return !in.bad();
+}
+
 }  // namespace
 
 std::vector<std::string_view> TableRecordTypes() {
@@ -106,13 +120,8 @@ int RunTableCommand(std::span<const std::string_view> args, std::ostream& out, s
         return 2;
     }
     const std::string fileName(args[1]);
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
-        err << "volley-data table: can't read " << fileName << '\n';
-        return 1;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(fileName, bytes)) {
         err << "volley-data table: can't read " << fileName << '\n';
         return 1;
     }
