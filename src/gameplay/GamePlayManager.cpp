@@ -274,7 +274,10 @@ int64_t GamePlayManager::ScoreUpByRatio(float ratio) {
     const BoosterManager* boosters = BoosterManager::Instance();
     const double bonusRatio =
         boosters && boosters->IsInitialized() ? boosters->GetBoosterValue(BoosterEffectType::ItemScoreBonus) : 0.0;
-    const double total = static_cast<double>(ratio) + bonusRatio;
+    // Ratios are designers' decimals (0.01); read through a float they fall a hair short, which
+    // would cost a point on every pick-up, so they are taken back to seven decimals first.
+    const auto decimal = [](double v) { return std::round(v * 1e7) / 1e7; };
+    const double total = decimal(static_cast<double>(ratio)) + decimal(bonusRatio);
     // 64-bit: long runs pass the 32-bit range.
     const int64_t bonus = static_cast<int64_t>(std::trunc(static_cast<double>(nNowScore) * total));
     if (bIsPlaying) {

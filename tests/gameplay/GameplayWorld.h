@@ -170,6 +170,20 @@ public:
         ASSERT_FALSE(driver().bIsStartEffect);
     }
 
+    // A live run with nothing on the field: no firing, no pattern to come.
+    void QuietField() {
+        plane().StopFiring();
+        gm().CancelInvoke();
+        gm().ClearAllBlock();
+    }
+    // A bullet in flight, for contacts.
+    platform::GameObject& Bullet() {
+        ::Bullet* bullet = pools().GetBulletFromPool(driver().PlayLayer());
+        bullet->gameObject().SetActive(true);
+        bullet->gameObject().SetLocalPosition(platform::Vec2{0, 2000});
+        return bullet->gameObject();
+    }
+
     GamePlayManager& gm() { return *GamePlayManager::Instance(); }
     RunDriver& driver() { return *RunDriver::Instance(); }
     ObjectPoolManager& pools() { return *ObjectPoolManager::Instance(); }
