@@ -253,4 +253,32 @@ TEST_F(ServerEndToEndTest, AnswersCorrectTheGameClock) {
     TimeManager::Reset();
 }
 
+// The program's own surface: help, usage errors, and a named certificate that is missing.
+TEST(VolleyServerProgramTest, ExitStatusTellsWhatWentWrong) {
+    nettest::TempDir dir;
+    std::ofstream(dir / "bad-key.json") << R"({"prot": 8443})";
+    std::ofstream(dir / "no-cert.json") << R"({"certificateFile": "absent.pem", "keyFile": "absent-key.pem"})";
+    struct Case {
+        const char* name;
+        std::string args;
+        int status;
+    } cases[] = {
+        {"help", "--help", 0},
+        {"unknown option", "--verbose", 2},
+        {"port out of range", "--port 70000", 2},
+        {"bad clock", "--clock yesterday", 2},
+        {"unknown config key", "--config " + (dir / "bad-key.json"), 2},
+        {"missing named certificate", "--port 0 --config " + (dir / "no-cert.json"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string command = std::string(SV_BUILD_DIR "/volley-server --data-dir ") + (dir / "data") + " " +
+                                    c.args + " >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "data" / "absent.pem")) << "a named certificate was generated";
+}
+
 }  // namespace

@@ -20,6 +20,7 @@ struct Seen {
     bool hasBody = false;
     std::optional<std::string> authorization;
     std::string contentType;
+    int remotePort = 0;
 };
 
 struct Outcome {
@@ -48,6 +49,7 @@ protected:
             seen.hasBody = request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0";
             if (request.has_header("Authorization")) seen.authorization = request.get_header_value("Authorization");
             seen.contentType = request.get_header_value("Content-Type");
+            seen.remotePort = request.remote_port;
             requests.push_back(seen);
             arrivals.fetch_add(1);
         };
@@ -159,6 +161,7 @@ TEST_F(WebClientTest, RequestsOfOneFrameGoOutOneAfterTheOtherWithTheRightHeaders
     EXPECT_EQ(requests[1].path, "/second");
     EXPECT_FALSE(requests[1].hasBody);
     EXPECT_EQ(requests[1].contentType, "application/json");
+    EXPECT_EQ(requests[0].remotePort, requests[1].remotePort) << "the second request opened a new connection";
 }
 
 TEST_F(WebClientTest, TokenIsSentAsBearerAndNeverLogged) {
