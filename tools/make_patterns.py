@@ -20,6 +20,7 @@ Every design is written for two neighbouring levels; the harder variant also tur
 A design names its home map and a second map that borrows it, so each map has six designs per level.
 
 Run from the repository root:  python3 tools/make_patterns.py
+Files it wrote carry a marker comment and are replaced on the next run; hand-written files are left alone.
 """
 import os
 import sys
@@ -675,6 +676,9 @@ def parse_cell(token, level, harder):
     return (0, BLOCK_IDS[token], life, speed)
 
 
+MARKER = "-- written by tools/make_patterns.py; edit the drawing there"
+
+
 def fmt_float(v):
     return ("%.2f" % v).rstrip("0").rstrip(".") if v else "0"
 
@@ -688,6 +692,7 @@ def render(title, description, level, time_scale, maps, drawing, harder):
     for r in rows:
         shown = [c.rstrip("?") if (harder or not c.endswith("?")) else "." for c in r]
         out.append("--   " + " ".join(s.ljust(2) for s in shown).rstrip())
+    out.append(MARKER)
     out.append("Level = %d" % level)
     out.append("TimeScale = %s" % fmt_float(time_scale))
     out.append("TargetMapId = { " + ", ".join(str(m) for m in maps) + ", }")
@@ -709,9 +714,13 @@ def render(title, description, level, time_scale, maps, drawing, harder):
 
 def main():
     os.makedirs(OUT, exist_ok=True)
+    # Replace what an earlier run wrote; hand-written files (without the marker) stay.
     for old in os.listdir(OUT):
+        path = os.path.join(OUT, old)
         if old.endswith(".txt"):
-            os.remove(os.path.join(OUT, old))
+            with open(path, encoding="utf-8", errors="replace") as f:
+                if MARKER in f.read():
+                    os.remove(path)
     written = 0
     for home, name, levels, offset, description, drawing in DESIGNS:
         for harder, level in enumerate(levels):
