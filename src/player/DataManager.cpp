@@ -136,6 +136,12 @@ void DataManager::LoadLocalData() {
     nVibration = settings_->GetInt(kVibration, GetDefaultVibrationValue());
     nSelectLanguage = settings_->GetInt(kLanguage, GetDefaultLanguage());
     isPermissionChecked = settings_->GetInt(kPermissionCheck, 0);
+    // What the store holds already (a key still absent holds nothing, so the first save writes it).
+    savedSettings_.reset();
+    const auto storedAsInt = [this](const char* key) { return settings_->GetInt(key, 0) == settings_->GetInt(key, 1); };
+    if (storedAsInt(kSound) && storedAsInt(kVibration) && storedAsInt(kLanguage) && storedAsInt(kPermissionCheck)) {
+        savedSettings_ = std::array<int32_t, 4>{nSound, nVibration, nSelectLanguage, isPermissionChecked};
+    }
 
     const std::string text = progress_->GetString(kUserData);
     UserData record;
@@ -178,13 +184,16 @@ void DataManager::KeepUnreadableRecord(const std::string& text, const std::strin
 }
 
 void DataManager::SaveLocalData() {
-    {
+    // Settings rarely change between saves; rewriting the same four values would cost a second
+    // disk sync on every save, so they are written when they differ from what the store holds.
+    const std::array<int32_t, 4> settings = {nSound, nVibration, nSelectLanguage, isPermissionChecked};
+    if (savedSettings_ != settings) {
         KeyValueStore::Transaction transaction(*settings_);
         settings_->SetInt(kSound, nSound);
         settings_->SetInt(kVibration, nVibration);
         settings_->SetInt(kLanguage, nSelectLanguage);
         settings_->SetInt(kPermissionCheck, isPermissionChecked);
-        transaction.Commit();
+        if (transaction.Commit()) savedSettings_ = settings;
     }
     userData_.SetLastPacketTime(TimeManager::Now());
     const std::string bgm = nlohmann::json(SelectBGMList).dump();

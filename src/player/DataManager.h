@@ -10,11 +10,13 @@
 //                "AdvPlayCount" "SelectBGMList" "FeverCount" "BoosterUpgrade" "GUEST_ID"
 //                "UserDataUnsyncedID" (the id whose local record holds changes the server has not
 //                confirmed; empty = none)
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -204,4 +206,6 @@ private:
     uint64_t recordGeneration_ = 0;
     std::string loginHandledId_;
     bool loading_ = false;
+    // The four settings as last written to the settings store.
+    std::optional<std::array<int32_t, 4>> savedSettings_;
 };
