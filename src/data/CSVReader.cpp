@@ -447,8 +447,8 @@ void CSVReaderBase::NoticeBadCell(std::string_view column, std::string_view erro
 }
 
 void CSVReaderBase::FailShortRow(const CSVRow& row, std::string_view column, size_t index) const {
-    throw TableReadError(Format("line {0}: the row has {1} cells, but column {2} ({3}) needs {2}", LineAt(row.offset),
-                                row.size(), index + 1, column));
+    throw TableReadError(Format("line {0}: the row has {1} {2}, but column {3} ({4}) needs {3}", LineAt(row.offset),
+                                row.size(), row.size() == 1 ? "cell" : "cells", index + 1, column));
 }
 
 void CSVReaderBase::Fail(std::string_view reason) {

@@ -15,12 +15,15 @@ template <TableRecord T>
 using SpecList = std::vector<std::shared_ptr<T>>;
 
 // Reads `bytes` as a table named `specPath` in messages; throws GameError naming the table and the row
-// (file line) that broke it when the table cannot be read.
+// (file line) that broke it when the table cannot be read. `file`, when known, is added to the message.
 template <TableRecord T>
-SpecList<T> ReadSpecList(std::string specPath, std::vector<uint8_t> bytes) {
+SpecList<T> ReadSpecList(std::string specPath, std::vector<uint8_t> bytes, std::string_view file = {}) {
     CSVReader<T> reader(std::move(specPath), std::move(bytes));
     auto records = reader.ReadCSV();
-    if (!records) throw GameError(reader.FailureText());
+    if (!records) {
+        if (file.empty()) throw GameError(reader.FailureText());
+        throw GameError(reader.FailureText() + " (file " + std::string(file) + ")");
+    }
     SpecList<T> list;
     list.reserve(records->size());
     for (T& record : *records) list.push_back(std::make_shared<T>(std::move(record)));
@@ -32,7 +35,7 @@ class SpecManager {
 public:
     explicit SpecManager(std::string_view specPath) {
         TextFileAsset asset = TextFileAsset::Load(specPath);
-        list = ReadSpecList<T>(std::string(specPath), asset.bytes());
+        list = ReadSpecList<T>(std::string(specPath), asset.bytes(), asset.filePath());
         asset.UnloadAsset();
     }
     // The resource path is the two strings joined as they are.

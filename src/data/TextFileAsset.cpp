@@ -20,4 +20,6 @@ const std::vector<uint8_t>& TextFileAsset::bytes() const {
     return textAsset ? textAsset->bytes : kNone;
 }
 
+std::string TextFileAsset::filePath() const { return textAsset ? textAsset->file.string() : std::string(); }
+
 void TextFileAsset::UnloadAsset() { textAsset.reset(); }

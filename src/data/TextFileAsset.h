@@ -17,6 +17,8 @@ public:
 
     std::string_view text() const;
     const std::vector<uint8_t>& bytes() const;
+    // Where the resource was found, for messages.
+    std::string filePath() const;
     // Releases the resource; text and bytes are empty afterwards.
     void UnloadAsset();
 

@@ -212,8 +212,8 @@ TEST(CSVReader, FailuresNameTheFileAndLine) {
          "Can't read table probe.csv: line 3: the row has 4 cells, but column 5 (Cost) needs 5"},
         {"line counted past blank CR LF lines and a quoted line break",
          "Id,Text\r\n\r\n1,\"a\r\nb\"\r\n\r\n2\r\n",
-         "Can't read table probe.csv: line 6: the row has 1 cells, but column 2 (Text) needs 2"},
-        {"a line of spaces is one empty cell", kHeader + "1,,,a,Coin\n   \n", "line 3: the row has 1 cells"},
+         "Can't read table probe.csv: line 6: the row has 1 cell, but column 2 (Text) needs 2"},
+        {"a line of spaces is one empty cell", kHeader + "1,,,a,Coin\n   \n", "line 3: the row has 1 cell"},
         {"the mended quote used to end this row early", kHeader + "1,2,true,\"\nx\",Coin,extra\n3,4,\n",
          "line 4: the row has 2 cells, but column 3 (On) needs 3"},
     };
@@ -376,7 +376,8 @@ TEST_F(SpecHolders, FailuresStopWithTheTableAndRow) {
         FAIL() << "a broken table must not load";
     } catch (const GameError& e) {
         EXPECT_THAT(e.what(), HasSubstr("StageSpec_Data"));
-        EXPECT_THAT(e.what(), HasSubstr("line 4"));
+        EXPECT_THAT(e.what(), HasSubstr("Can't read table StageSpec_Data: line 4: the row has 1 cell"));
+        EXPECT_THAT(e.what(), HasSubstr((dir_ / "StageSpec_Data.csv").string()));
     }
     EXPECT_THROW(SpecLoader<StageSpec>("StageSpec_Data", ""), GameError);
 }
