@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "platform/Resources.h"
+#include "platform/Time.h"
 #if __has_include("player/DataManager.h")
 #include "player/DataManager.h"
 #define SV_HAVE_DATA_MANAGER 1
@@ -267,7 +268,9 @@ void SoundManager::FadeOutFever(float fSeconds) { PlayBGM(eBGM_Fever, eSoundOpti
 
 void SoundManager::ApplySoundSetting(bool soundOn) { platform::GetAudio().SetPaused(!soundOn); }
 
-void SoundManager::Update(float realSeconds) {
+void SoundManager::Update() { Tick(platform::Time::unscaledDeltaTime()); }
+
+void SoundManager::Tick(float realSeconds) {
     platform::GetAudio().Update(realSeconds);
     for (AudioChannel& ch : BGM) ch.Update(realSeconds);
     for (AudioChannel& ch : SFX) ch.Update(realSeconds);

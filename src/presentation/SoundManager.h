@@ -7,8 +7,9 @@
 // loaded by name on first use ("SFX/" + name) and kept; a name without a resource stays cached as
 // "no clip" and plays silence.
 //
-// Fades and delayed starts run on real time, advanced by Update once a frame, so a paused game
-// (time scale 0) still finishes its music fades. Main thread only.
+// A scene component: attach it once to an object that survives scene changes (or construct one in
+// a test and call Tick). Fades and delayed starts run on real time, so a paused game (time scale 0)
+// still finishes its music fades. Main thread only.
 #include <array>
 #include <functional>
 #include <map>
@@ -16,8 +17,9 @@
 #include <string_view>
 
 #include "platform/Audio.h"
+#include "platform/Component.h"
 
-class SoundManager {
+class SoundManager : public platform::Component {
 public:
     using Clip = platform::AudioClipRef;
 
@@ -99,7 +101,7 @@ public:
 
     // Registers itself as the instance; the latest one constructed wins.
     SoundManager();
-    ~SoundManager();
+    ~SoundManager() override;
     SoundManager(const SoundManager&) = delete;
     SoundManager& operator=(const SoundManager&) = delete;
 
@@ -135,7 +137,9 @@ public:
     void ApplySoundSetting(bool soundOn);
 
     // Once a frame, with the real-time step: delayed starts, fades, the output's clock.
-    void Update(float realSeconds);
+    void Tick(float realSeconds);
+    // The frame loop's call: Tick with the frame's real (unscaled) time.
+    void Update() override;
 
     std::array<AudioChannel, eBGM_Size> BGM;
     std::array<AudioChannel, eSFX_Size> SFX;

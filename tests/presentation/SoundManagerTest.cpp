@@ -59,7 +59,7 @@ protected:
         std::ofstream(file) << text;
     }
     void Run(float seconds) {
-        for (float t = 0; t < seconds - 1e-4f; t += kFrame) sound_->Update(kFrame);
+        for (float t = 0; t < seconds - 1e-4f; t += kFrame) sound_->Tick(kFrame);
     }
     // The music channels as the platform sees them.
     const platform::HeadlessAudio::Channel& Music(SoundManager::eBGM c) const {
@@ -92,7 +92,7 @@ TEST_F(SoundManagerTest, StartUpPlaysTheTitleLoopOnceItIsRendered) {
     EXPECT_TRUE(sound_->bIsBGMPlaying(SoundManager::eBGM_Title));
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!Music(SoundManager::eBGM_Title).playing && std::chrono::steady_clock::now() < giveUp) {
-        sound_->Update(kFrame);
+        sound_->Tick(kFrame);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(Music(SoundManager::eBGM_Title).playing);
