@@ -27,16 +27,17 @@ std::vector<unsigned char> LoadOrCreateSecret(const std::filesystem::path& file)
         if (RAND_bytes(secret.data(), static_cast<int>(secret.size())) != 1)
             throw std::runtime_error("no randomness for the token secret");
         if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
-        // O_EXCL: two servers starting at once must not each write a different secret.
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (fd >= 0) {
-            const bool written = ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size());
-            const bool synced = ::fsync(fd) == 0;
-            ::close(fd);
-            if (!written || !synced) throw std::runtime_error("cannot write the token secret " + file.string());
-        } else if (errno != EEXIST) {
-            throw std::runtime_error("cannot create the token secret " + file.string());
-        }
+        // Written whole to a temporary file, then linked into place: the secret file is never seen
+        // half written, and of two servers starting at once only one secret wins.
+        const std::filesystem::path temporary = file.string() + ".new-" + std::to_string(::getpid());
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) throw std::runtime_error("cannot create the token secret " + file.string());
+        const bool written = ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size());
+        const bool synced = ::fsync(fd) == 0;
+        ::close(fd);
+        const bool linked = written && synced && (::link(temporary.c_str(), file.c_str()) == 0 || errno == EEXIST);
+        ::unlink(temporary.c_str());
+        if (!linked) throw std::runtime_error("cannot write the token secret " + file.string());
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read the token secret " + file.string());

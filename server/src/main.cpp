@@ -2,6 +2,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -29,6 +31,16 @@ void EnsureCertificate(const ServerOptions& options) {
 }
 
 int Run(const ServerOptions& options) {
+    // SIGTERM and SIGINT are taken by one thread with sigwait, so shutting down is ordinary code:
+    // stop accepting, let the handlers in progress finish, then close the store. They are blocked
+    // from the first moment, so a signal during start-up waits for the server instead of killing
+    // it halfway through writing its files.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
     std::filesystem::create_directories(options.dataDir);
     EnsureCertificate(options);
     TokenIssuer tokens(LoadOrCreateSecret(options.tokenSecretFile), options.tokenValidDays);
@@ -44,17 +56,15 @@ int Run(const ServerOptions& options) {
                       std::move(tokens), clock);
     if (!server.IsValid()) throw std::runtime_error("cannot load the certificate " + options.certificateFile.string());
 
-    // SIGTERM and SIGINT are taken by one thread with sigwait, so shutting down is ordinary code:
-    // stop accepting, let the handlers in progress finish, then close the store.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::atomic<bool> listening{true};
     std::thread waiter([&] {
         int received = 0;
         sigwait(&signals, &received);
-        server.Stop();
+        // A stop asked for before the server is accepting would be lost: repeat it until serving ends.
+        while (listening.load()) {
+            server.Stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     });
 
     const int port = server.Bind();
@@ -66,6 +76,7 @@ int Run(const ServerOptions& options) {
     } else {
         std::cerr << "volley-server: cannot listen on " << options.bindAddress << ':' << options.port << '\n';
     }
+    listening = false;
     pthread_kill(waiter.native_handle(), SIGTERM);  // wakes the waiter if the server ended on its own
     waiter.join();
     return port > 0 && served ? 0 : 1;
