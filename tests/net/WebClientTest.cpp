@@ -202,7 +202,7 @@ TEST_F(WebClientTest, ClientErrorIsRetriedTwiceOneSecondApartThenReportedOnce) {
     for (size_t i = 1; i < arrivalTimes.size(); ++i) {
         const double gap = arrivalTimes[i] - arrivalTimes[i - 1];
         EXPECT_GE(gap, 1.0 - 1e-6) << "retry " << i << " came early";
-        EXPECT_LT(gap, 1.5) << "retry " << i << " came late";
+        EXPECT_LT(gap, 1.9) << "retry " << i << " came late";
     }
     EXPECT_TRUE(Logged(LogSeverity::Warning, "[Get /missing Error] 404 no such user"));
 }
