@@ -20,6 +20,9 @@ struct DrawItem {
     int panelDepth = 0;              // depth of the nearest ancestor Panel (0 when none)
     int depth = 0;                   // the widget's own depth
     uint32_t order = 0;              // pre-order position in the walk
+    // Draw only inside this rectangle (layout units, axis aligned): the window of the scroll views around the
+    // widget. Empty = no clipping.
+    Rect clip;
 };
 
 class Renderer {

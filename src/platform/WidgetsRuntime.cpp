@@ -218,27 +218,58 @@ void EngineCore::HandleTouch() {
 
 // ---- Draw list ----
 
+namespace {
+Rect Intersect(const Rect& a, const Rect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    // Disjoint windows leave a tiny but non-empty rectangle, so "clip everything" never reads as "no clip".
+    if (x1 <= x0 || y1 <= y0) return {x0, y0, 1e-6f, 1e-6f};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The world bounds of a scroll view's window.
+Rect WindowBounds(const Affine2D& world, Vec2 size) {
+    const Vec2 corners[4] = {world.Apply({-size.x * 0.5f, -size.y * 0.5f}), world.Apply({size.x * 0.5f, -size.y * 0.5f}),
+                             world.Apply({-size.x * 0.5f, size.y * 0.5f}), world.Apply({size.x * 0.5f, size.y * 0.5f})};
+    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (const Vec2& c : corners) {
+        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
+        y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void CollectWidgets(const GameObject& o, const Affine2D& parentWorld, float alpha, int panelDepth, Rect clip,
+                    uint32_t& order, std::vector<DrawItem>& out) {
+    if (!o.activeInHierarchy()) return;
+    const Affine2D world = parentWorld * o.localTransform();
+    if (const Panel* panel = o.GetComponent<Panel>(); panel && panel->enabled()) {
+        alpha *= panel->alpha;
+        panelDepth = panel->depth;
+    }
+    const ScrollView* scroll = nullptr;
+    for (size_t i = 0; i < o.componentCount(); ++i) {
+        const Component& c = o.component(i);
+        if (!c.enabled()) continue;
+        if (const auto* w = dynamic_cast<const Widget*>(&c)) {
+            out.push_back({w, world, w->alpha * w->colour.a * alpha, panelDepth, w->depth, order++, clip});
+        } else if (const auto* s = dynamic_cast<const ScrollView*>(&c)) {
+            scroll = s;
+        }
+    }
+    // The scroll view's own widgets (its frame) are not clipped by it; its items are.
+    if (scroll) {
+        const Rect window = WindowBounds(world, scroll->size);
+        clip = clip.Empty() ? window : Intersect(clip, window);
+    }
+    for (size_t i = 0; i < o.childCount(); ++i) CollectWidgets(o.child(i), world, alpha, panelDepth, clip, order, out);
+}
+}  // namespace
+
 void EngineCore::BuildDrawList(std::vector<DrawItem>& out) {
     out.clear();
     uint32_t order = 0;
-    struct Walker {
-        static void Walk(const GameObject& o, const Affine2D& parentWorld, float alpha, int panelDepth, uint32_t& order,
-                         std::vector<DrawItem>& out) {
-            if (!o.activeInHierarchy()) return;
-            const Affine2D world = parentWorld * o.localTransform();
-            if (const Panel* panel = o.GetComponent<Panel>(); panel && panel->enabled()) {
-                alpha *= panel->alpha;
-                panelDepth = panel->depth;
-            }
-            for (size_t i = 0; i < o.componentCount(); ++i) {
-                const auto* w = dynamic_cast<const Widget*>(&o.component(i));
-                if (!w || !w->enabled()) continue;
-                out.push_back({w, world, w->alpha * w->colour.a * alpha, panelDepth, w->depth, order++});
-            }
-            for (size_t i = 0; i < o.childCount(); ++i) Walk(o.child(i), world, alpha, panelDepth, order, out);
-        }
-    };
-    for (size_t i = 0; i < roots.size(); ++i) Walker::Walk(*roots[i], Affine2D{}, 1.0f, 0, order, out);
+    for (size_t i = 0; i < roots.size(); ++i) CollectWidgets(*roots[i], Affine2D{}, 1.0f, 0, Rect{}, order, out);
     std::sort(out.begin(), out.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.panelDepth != b.panelDepth) return a.panelDepth < b.panelDepth;
         if (a.depth != b.depth) return a.depth < b.depth;

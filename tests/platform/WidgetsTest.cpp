@@ -140,6 +140,23 @@ TEST_F(WidgetsTest, DrawListIsOrderedByPanelThenDepthThenTreeWithPanelAlpha) {
     EXPECT_FLOAT_EQ(list[1].alpha, 0.25f);
     EXPECT_EQ(list[2].widget, &text);
     EXPECT_EQ(list[2].panelDepth, 5);
+    EXPECT_TRUE(list[0].clip.Empty());
+}
+
+TEST_F(WidgetsTest, ScrollViewItemsAreClippedToItsWindow) {
+    GameObject& view = Scene::CreateObject("List");
+    view.SetLocalPosition({0, 200});
+    view.AddComponent<ScrollView>().size = {800, 300};
+    auto& frame = view.AddComponent<Sprite>();
+    GameObject& strip = Scene::CreateObject("Content", &view);
+    auto& item = Scene::CreateObject("Item", &strip).AddComponent<Label>();
+    std::vector<DrawItem> list;
+    BuildDrawList(list);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].widget, &frame);
+    EXPECT_TRUE(list[0].clip.Empty()) << "the view's own frame is not clipped";
+    EXPECT_EQ(list[1].widget, &item);
+    EXPECT_EQ(list[1].clip, (Rect{-400, 50, 800, 300}));
 }
 
 TEST_F(WidgetsTest, ScrollViewCentresOnAnItem) {
