@@ -43,6 +43,9 @@ constexpr const char* kFeverCount = "FeverCount";
 constexpr const char* kBoosterUpgrade = "BoosterUpgrade";
 constexpr const char* kGuestId = "GUEST_ID";
 constexpr const char* kUnsyncedId = "UserDataUnsyncedID";
+// The record of another id with unconfirmed changes, kept while a login shows a different record.
+constexpr const char* kStashedRecord = "UserDataUnsyncedOther";
+constexpr const char* kStashedId = "UserDataUnsyncedOtherID";
 
 constexpr const char* kProductCode = "K815";
 constexpr int32_t kFirstBoosterType = 1;
@@ -251,10 +254,41 @@ void DataManager::ShowCoins() {
 
 void DataManager::OnRecordReplaced() {
     if (loading_) return;
-    // The live record is now the server's own copy: nothing in it is unconfirmed.
-    unsyncedId_.clear();
+    if (!restoring_) {
+        // The live record is now the server's own copy: nothing in it is unconfirmed.
+        unsyncedId_.clear();
+    }
     ++recordGeneration_;
     if (planes_ && bullets_) CheckCurrentSkinAvailable();
+}
+
+void DataManager::SwapUnconfirmedRecord(const std::string& id) {
+    const std::string stashedId = progress_->GetString(kStashedId);
+    const bool restore = !stashedId.empty() && stashedId == id;
+    std::optional<UserData> stashed;
+    if (restore) stashed = UserData::FromJson(progress_->GetString(kStashedRecord));
+    const bool keepLive = !unsyncedId_.empty() && unsyncedId_ != id;
+    if (!stashed && !keepLive) return;
+
+    KeyValueStore::Transaction transaction(*progress_);
+    if (keepLive) {
+        // A login for another id is about to show that id's record: the unconfirmed progress of
+        // this one waits here for its own next login.
+        Log::Notice("[DataManager] keeping the unconfirmed record of {0} aside", unsyncedId_);
+        progress_->SetString(kStashedRecord, userData_.GetUserData().ToJson());
+        progress_->SetString(kStashedId, unsyncedId_);
+    } else if (restore) {
+        progress_->DeleteKey(kStashedRecord);
+        progress_->DeleteKey(kStashedId);
+    }
+    if (!transaction.Commit()) return;
+    if (stashed) {
+        Log::Notice("[DataManager] restoring the unconfirmed record of {0}", id);
+        restoring_ = true;
+        userData_.UpdateUserDataFromLocal(std::move(*stashed));
+        restoring_ = false;
+        unsyncedId_ = id;
+    }
 }
 
 // ---- settings and selection ----
@@ -505,6 +539,7 @@ void DataManager::InitializeAfterAuthenticate(const std::string& beforeID, std::
     }
     const int32_t oldIndex = userData_.GetUserData().UserIndex;
     const std::string id = UserId();
+    if (!id.empty()) SwapUnconfirmedRecord(id);
     if (!id.empty() && unsyncedId_ == id) {
         // Changes of this same id that the server never confirmed (played offline, or uploads
         // that failed) go up first, so the server copy fetched next already holds them.

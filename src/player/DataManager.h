@@ -9,7 +9,8 @@
 //   progress.db  "UserData" "SelectPlane" "SelectBullet" "AdventureHighScore" "GetItemCount"
 //                "AdvPlayCount" "SelectBGMList" "FeverCount" "BoosterUpgrade" "GUEST_ID"
 //                "UserDataUnsyncedID" (the id whose local record holds changes the server has not
-//                confirmed; empty = none)
+//                confirmed; empty = none), "UserDataUnsyncedOther" and "UserDataUnsyncedOtherID"
+//                (such a record of another id, kept while a login shows a different record)
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -183,6 +184,9 @@ private:
     bool CanUpload() const;
     void ShowCoins();
     void OnRecordReplaced();
+    // Before a login of `id`: sets aside the live record when it holds another id's unconfirmed
+    // changes, and brings back `id`'s own unconfirmed record when one was set aside earlier.
+    void SwapUnconfirmedRecord(const std::string& id);
     void FetchServerCopy(const std::string& beforeID, const std::string& id, int32_t oldIndex, bool uploadConfirmed,
                          std::function<void()> callback);
     void FinishLogin(const std::string& beforeID, const std::string& id, int32_t oldIndex,
@@ -206,6 +210,7 @@ private:
     uint64_t recordGeneration_ = 0;
     std::string loginHandledId_;
     bool loading_ = false;
+    bool restoring_ = false;
     // The four settings as last written to the settings store.
     std::optional<std::array<int32_t, 4>> savedSettings_;
 };

@@ -4,6 +4,7 @@
 #include "customization/CustomizeSpecBulletManager.h"
 #include "customization/CustomizeSpecPlaneManager.h"
 #include "gameplay/BoosterManager.h"
+#include "platform/KeyValueStore.h"
 
 namespace {
 
@@ -253,4 +254,52 @@ TEST(Login, AnotherAccountsRecordAsksBeforeItStays) {
         EXPECT_EQ(signedOut, !c.confirm);
         EXPECT_EQ(shown, c.confirm ? std::vector<int64_t>{40} : std::vector<int64_t>{});
     }
+}
+
+TEST(Login, CancellingAnAccountSwitchBringsBackTheGuestsUnconfirmedProgress) {
+    TempDir dir;
+    LocalServer server;
+    server.records["G1"] = ServerRecord(7, 100);
+    server.records["P9"] = ServerRecord(9, 40);
+    PlayOffline(dir.path(), server, "G1", 300);
+    server.calls.clear();
+
+    bool connected = true;
+    std::function<void()> cancel;
+    PlayerData* playerRef = nullptr;
+    DataManager::Hooks hooks;
+    hooks.socialIsConnected = [&] { return connected; };
+    hooks.dialog = [&](ConstStringEnum, std::function<void()>, std::function<void()> cancelFn) {
+        cancel = std::move(cancelFn);
+    };
+    // Signing out returns to the guest id and runs the login step again, as the sign-out flow does.
+    hooks.socialSignOut = [&] {
+        connected = false;
+        playerRef->userId = "G1";
+        playerRef->data.InitializeAfterAuthenticate("P9", {});
+    };
+    PlayerData player(dir.path(), server, hooks);
+    playerRef = &player;
+    player.userId = "P9";
+    player.tokenIssued = true;
+    player.data.InitializeAfterAuthenticate("G1", {});
+    server.Pump();
+    EXPECT_EQ(player.userData.GetUserData().CoinAmount, 40) << "P9's record on show while the player decides";
+    ASSERT_TRUE(cancel);
+
+    // A restart while the dialog is open loses nothing either: the guest's record waits in the store.
+    {
+        PlayerData restarted(dir.path(), server);
+        EXPECT_EQ(restarted.data.ProgressStore().GetString("UserDataUnsyncedOtherID"), "G1");
+    }
+    cancel();
+    server.Pump();
+    EXPECT_EQ(server.CallNames(), (std::vector<std::string>{"get", "upload", "get"}));
+    EXPECT_EQ(server.calls[1].id, "G1");
+    EXPECT_EQ(server.calls[1].record.CoinAmount, 300);
+    EXPECT_EQ(player.userData.GetUserData().CoinAmount, 300);
+    EXPECT_EQ(player.userData.GetUserData().UserIndex, 7);
+    EXPECT_EQ(server.records["G1"].CoinAmount, 300);
+    EXPECT_FALSE(player.data.HasUnsyncedChanges());
+    EXPECT_FALSE(player.data.ProgressStore().HasKey("UserDataUnsyncedOtherID"));
 }
