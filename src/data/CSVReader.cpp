@@ -274,6 +274,9 @@ std::optional<std::span<const std::string>> CSVReaderBase::ReadRawCSVFile() {
     while (canRead()) {
         if (!inQuotes) {
             mLine.clear();
+            // Spreadsheets often save a byte-order mark; it would otherwise hide the first column's name.
+            if (mOffset == 0 && mBuffer.size() >= 3 && mBuffer[0] == 0xEF && mBuffer[1] == 0xBB && mBuffer[2] == 0xBF)
+                mOffset = 3;
             SkipControlBytes();
             mRowOffset = mOffset;
             if (!ReadLineInto(false, mLine)) return std::nullopt;

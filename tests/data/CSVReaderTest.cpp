@@ -106,6 +106,7 @@ TEST(CSVReader, ReadsRowsByFormatRules) {
         {"white space after a closing quote is dropped", h + "1,\"a\"  ,\n", {"a"}},
         {"a trailing comma adds no cell", h + "1,a,\n", {"a"}},
         {"unterminated quote at the end drops that row only", h + "1,a\n2,\"never closed\nmore", {"a"}},
+        {"a byte-order mark before the header is skipped", "\xEF\xBB\xBFText\nbom\n", {"bom"}},
         {"header only", h, {}},
         {"header only, CR LF", "Id,Text\r\n\r\n", {}},
         {"invalid UTF-8 becomes U+FFFD", h + "1,a\xFF" "b\xE3\x80\n", {"a\xEF\xBF\xBD" "b\xEF\xBF\xBD"}},
