@@ -59,6 +59,7 @@ TEST(SoundRecipe, ParseErrorsNameFileLineAndReason) {
         {"instrument a\n  env 0.1 0.1\n", "t.sfx:2: expected \"env ATTACK DECAY SUSTAIN RELEASE\""},
         {"instrument a\ninstrument a\n", "t.sfx:2: instrument \"a\" is declared twice"},
         {"instrument a\n  sweep 400 0.2\nhit a C4 0 0.1\n", "t.sfx:2: a sweep needs a filter"},
+        {"instrument a\n  highpass 400\n  lowpass 4000\n", "t.sfx:3: an instrument has one filter"},
         {"instrument a\n  echo 0.5\nhit a C4 0 0.1\n", "t.sfx:2: an instrument sends to the echo"},
         {"hit b C4 0 0.1\n", "t.sfx:1: no instrument \"b\" is declared above"},
         {std::string(kTone) + "hit a H4 0 0.1\n", "t.sfx:4: \"H4\" is not a step"},

@@ -38,6 +38,8 @@ public:
     explicit DesktopAudio(int channels)
         : channels_(static_cast<size_t>(std::max(channels, 0))), voices_(kOneShotVoices) {
         Mix_AllocateChannels(static_cast<int>(channels_.size()) + kOneShotVoices);
+        // Headroom for the moments when music and several loud effects peak together.
+        Mix_MasterVolume(MIX_MAX_VOLUME * 4 / 5);
         for (int i = 0; i < static_cast<int>(channels_.size()) + kOneShotVoices; ++i) Mix_Volume(i, MIX_MAX_VOLUME);
     }
     ~DesktopAudio() override {

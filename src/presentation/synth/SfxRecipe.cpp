@@ -253,6 +253,7 @@ private:
             ins.noiseMix = Number(t[1], "noise level", 0, 1);
         } else if (key == "lowpass" || key == "highpass" || key == "bandpass") {
             Arity(t, 2, 3, Format("{0} CUTOFF-HZ [Q]", key));
+            if (ins.filter != FilterKind::None) Fail("an instrument has one filter; a bandpass keeps a band");
             ins.filter = key == "lowpass" ? FilterKind::LowPass
                          : key == "highpass" ? FilterKind::HighPass
                                              : FilterKind::BandPass;
