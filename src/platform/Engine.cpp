@@ -267,6 +267,21 @@ void EngineCore::Reparent(GameObject& o, GameObject* parent, bool keepWorld) {
         o.localRotation_ = local.RotationDegrees();
         o.localScale_ = local.Scale();
     }
+    // Taken out from under an object on its way out: it stays, unless it was destroyed itself.
+    if (o.destroyPending_ && !(parent && parent->destroyPending_)) {
+        const bool itself = std::any_of(pendingObjects_.begin(), pendingObjects_.end(),
+                                        [&](const WeakRef<GameObject>& r) { return r.Get() == &o; });
+        if (!itself) {
+            struct Clear {
+                static void Run(GameObject& g) {
+                    g.destroyPending_ = false;
+                    for (auto& c : g.children_) Run(*c);
+                }
+            };
+            Clear::Run(o);
+        }
+    }
+    if (parent && parent->destroyPending_ && !o.destroyPending_) Destroy(o);
     RefreshActive(o, parent ? parent->activeInHierarchy_ : true);
 }
 

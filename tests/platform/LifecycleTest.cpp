@@ -94,6 +94,22 @@ TEST_F(LifecycleTest, DestroyedObjectStaysReachableUntilTheEndOfTheFrameThenWeak
     EXPECT_EQ(Scene::rootCount(), 0u);
 }
 
+TEST_F(LifecycleTest, AChildTakenOutFromUnderADestroyedParentSurvives) {
+    GameObject& parent = Scene::CreateObject("Parent");
+    GameObject& saved = Scene::CreateObject("Saved", &parent);
+    GameObject& lost = Scene::CreateObject("Lost", &parent);
+    GameObject& other = Scene::CreateObject("Other");
+    Scene::Destroy(parent);
+    saved.SetParent(&other);
+    GameObject& joined = Scene::CreateObject("Joined");
+    joined.SetParent(&lost);  // into the doomed tree: goes with it
+    headless.Advance(1);
+    EXPECT_EQ(Scene::Find("Other/Saved"), &saved);
+    EXPECT_FALSE(saved.isDestroying());
+    EXPECT_EQ(Scene::Find("Joined"), nullptr);
+    EXPECT_EQ(Scene::rootCount(), 1u);
+}
+
 TEST_F(LifecycleTest, DestroyingAComponentLeavesItsObject) {
     GameObject& obj = Scene::CreateObject("A");
     auto& rec = obj.AddComponent<Recorder>(journal, "a");
