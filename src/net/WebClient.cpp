@@ -191,5 +191,5 @@ void WebClient::OnClientProcessFailed(const std::exception& error, std::string_v
     Log::Exception("StackTrace : {0}", Format("WebClient request {0}", where));
     currentRequest.reset();
     pendingRetry_ = nullptr;
-    throw GameError(Format("The game server request {0} could not be made: {1}", where, error.what()));
+    throw GameError(Format("[WebClient] the game server request {0} could not be made: {1}", where, error.what()));
 }
