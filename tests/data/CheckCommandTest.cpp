@@ -124,9 +124,16 @@ TEST_F(VolleyDataCheck, EachBrokenDataSetNamesItsProblem) {
         {"a translation that loses its placeholder",
          [](VolleyDataCheck& t) { t.Replace("ConstString_Data.csv", "Fase {0}", "Fase"); },
          "data/ConstString_Data.csv:3: key UI_StageFormat: the PT text has placeholders none, the English text {0}"},
-        {"two keys swapped",
+        {"a key written twice",
          [](VolleyDataCheck& t) { t.Replace("ConstString_Data.csv", "UI_Play,", "UI_StageFormat,"); },
          "data/ConstString_Data.csv:3: key UI_StageFormat appears again (first on line 2)"},
+        {"two keys swapped",
+         [](VolleyDataCheck& t) {
+             t.Replace("ConstString_Data.csv", "UI_Play,", "UI_Swap,");
+             t.Replace("ConstString_Data.csv", "UI_StageFormat,", "UI_Play,");
+             t.Replace("ConstString_Data.csv", "UI_Swap,", "UI_StageFormat,");
+         },
+         "data/ConstString_Data.csv:2: key UI_StageFormat stands where UI_Play belongs"},
         {"a gap in the stage numbers",
          [](VolleyDataCheck& t) { t.Replace("StageSpec_Data.csv", "\n37,", "\n36,"); },
          "stage 37 is missing"},
