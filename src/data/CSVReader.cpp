@@ -177,7 +177,8 @@ NumberResult ParseFloat(std::string_view text, float& value) {
         double d = 0.0;
         const auto wide = std::from_chars(first, last, d);
         const size_t e = number.find_first_of("eE");
-        const bool tiny = wide.ec == std::errc() ? (d > -1.0 && d < 1.0) : (e != std::string_view::npos && number[e + 1] == '-');
+        const bool tiny = wide.ec == std::errc() ? (d > -1.0 && d < 1.0)
+                                                 : (e != std::string_view::npos && number[e + 1] == '-');
         if (!tiny) return NumberResult::OutOfRange;
         value = number.front() == '-' ? -0.0f : 0.0f;
         return NumberResult::Ok;

@@ -3,10 +3,11 @@
 // names (see FieldTable.h). The byte-level work (lines, quoting, escapes, conversions) is in CSVReader.cpp;
 // only the per-record glue is a template.
 //
-// File format, in short: UTF-8 (a leading byte-order mark is skipped); a line ends at LF or CR (so CR LF leaves an empty line, which is skipped);
-// control bytes before a row are skipped; row 1 is the header (exact field names, rightmost duplicate wins,
-// empty header cells ignored); cells are trimmed; a trailing comma adds no cell; "..." quotes a cell, may
-// span lines and doubles "" for a quote; "\n" is a line feed everywhere and "\c" a comma in data cells.
+// File format, in short: UTF-8 (a leading byte-order mark is skipped); a line ends at LF or CR (so CR LF
+// leaves an empty line, which is skipped); control bytes before a row are skipped; row 1 is the header
+// (exact field names, rightmost duplicate wins, empty header cells ignored); cells are trimmed; a trailing
+// comma adds no cell; "..." quotes a cell, may span lines and doubles "" for a quote; "\n" is a line feed
+// everywhere and "\c" a comma in data cells.
 // Bad cells only send notices; a row too short for a named column fails the whole table.
 #include <cstddef>
 #include <cstdint>

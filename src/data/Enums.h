@@ -58,7 +58,8 @@ constexpr std::string_view EnumName(E value) {
     };
 
 // Skill of a block kind (block table).
-#define SV_SKILL_TYPE(X) X(None, 0) X(BeamHor, 1) X(BeamVer, 2) X(Lightning, 3) X(Coin, 4) X(Bomb, 5) X(Ice, 6) X(Fire, 7)
+#define SV_SKILL_TYPE(X) \
+    X(None, 0) X(BeamHor, 1) X(BeamVer, 2) X(Lightning, 3) X(Coin, 4) X(Bomb, 5) X(Ice, 6) X(Fire, 7)
 SV_DECLARE_ENUM(SkillType, SV_SKILL_TYPE)
 
 // Kind of reward of an item (item table).

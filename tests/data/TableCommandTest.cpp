@@ -74,7 +74,8 @@ TEST_F(VolleyDataTable, PrintsEveryFieldInDeclaredOrder) {
     ASSERT_EQ(2u, lines.size()) << r.out;
     // Shortest forms that read back as the same float; 0.0 prints 0; enumerations by name, or by
     // number when the value names no member.
-    EXPECT_THAT(lines[0], HasSubstr("{\"UniqueID\":1001,\"MovementSpeed\":0.1,\"ShootingSpeed\":0,\"ShootingPower\":3,"));
+    EXPECT_THAT(lines[0],
+                HasSubstr("{\"UniqueID\":1001,\"MovementSpeed\":0.1,\"ShootingSpeed\":0,\"ShootingPower\":3,"));
     EXPECT_THAT(lines[0], HasSubstr("\"CostType\":\"Coin\""));
     EXPECT_THAT(lines[0], HasSubstr("\"Sprite\":\"jet \\\"A\\\"\\nline\""));
     EXPECT_THAT(lines[1], HasSubstr("\"ShootingSpeed\":0.001,"));
