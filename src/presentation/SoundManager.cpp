@@ -41,7 +41,8 @@ void SoundManager::AudioChannel::Bind(int platformChannel, bool loop, float volu
 }
 
 void SoundManager::AudioChannel::SetClip(Clip clip) {
-    platform::GetAudio().Stop(channel_);
+    // A new clip ends the old one; one-shots on the channel ring on.
+    platform::GetAudio().Play(channel_, nullptr, false);
     startPending_ = false;
     delayLeft_ = 0.0f;
     pendingPath_.clear();
@@ -54,7 +55,7 @@ void SoundManager::AudioChannel::SetClipPath(std::string_view path) {
 }
 
 void SoundManager::AudioChannel::Play(float delaySeconds) {
-    platform::GetAudio().Stop(channel_);
+    platform::GetAudio().Play(channel_, nullptr, false);
     startPending_ = true;
     delayLeft_ = std::max(delaySeconds, 0.0f);
     if (delayLeft_ <= 0.0f) StartNow();

@@ -61,7 +61,7 @@ public:
         AudioChannel() = default;
         void Bind(int platformChannel, bool loop, float volume);
 
-        // Puts a clip on the channel (stopping what it played, as a new clip does).
+        // Puts a clip on the channel (ending the old main clip; one-shots ring on).
         void SetClip(Clip clip);
         // Puts the clip at a resource path on the channel; it may still be rendering on the worker
         // thread, in which case a start waits for it (and counts as playing meanwhile).
@@ -71,6 +71,7 @@ public:
         // Starts the clip from its beginning after `delaySeconds` (0 = now), restarting it.
         void Play(float delaySeconds = 0.0f);
         void PlayOneShot(const Clip& clip);
+        // Ends the main clip and the one-shots at once.
         void Stop();
         // A channel started with a delay, or waiting for its clip, counts as playing from the start.
         bool IsPlaying() const;

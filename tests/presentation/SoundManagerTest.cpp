@@ -206,9 +206,12 @@ TEST_F(SoundManagerTest, OneShotsOverlapAndChannelSoundsRestart) {
     EXPECT_TRUE(Effect(SoundManager::eSFX_BlockHit).oneShots.empty());
     EXPECT_TRUE(Effect(SoundManager::eSFX_ItemGet).oneShots.empty());
 
+    // The channel's own clip restarts; one-shots on the channel ring on.
+    sound_->PlaySFXOneShot(SoundManager::eSFX_Coin, hit);
     sound_->PlaySFX(SoundManager::eSFX_Coin);
     Run(0.05f);
     sound_->PlaySFX(SoundManager::eSFX_Coin);
+    EXPECT_EQ(1u, Effect(SoundManager::eSFX_Coin).oneShots.size());
     EXPECT_TRUE(Effect(SoundManager::eSFX_Coin).playing);
     EXPECT_NEAR(0.0, Effect(SoundManager::eSFX_Coin).positionSeconds, 1e-9);  // restarted
     int plays = 0;
