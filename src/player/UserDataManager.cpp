@@ -27,7 +27,11 @@ UserDataManager* UserDataManager::Instance() { return Registered(); }
 
 void UserDataManager::MakeLive(UserData record) {
     const RecordRepairs repairs = RepairUserData(record);
-    for (const std::string& repair : repairs) Log::Warning("[UserDataManager] record repaired: {0}", repair);
+    for (const std::string& repair : repairs) {
+        // Every new record gains the default skins; anything else means a record was damaged.
+        if (repair.starts_with("default skin")) Log::Notice("[UserDataManager] record repaired: {0}", repair);
+        else Log::Warning("[UserDataManager] record repaired: {0}", repair);
+    }
     userData_ = std::move(record);
     otherUserData_ = OtherUserData(userData_.OtherdataBase64);
     // A listener may add or remove listeners; work on a copy.
