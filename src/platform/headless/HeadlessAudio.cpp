@@ -23,10 +23,14 @@ std::unique_ptr<Audio> SetAudio(std::unique_ptr<Audio> audio) {
     return previous;
 }
 
-HeadlessAudio::HeadlessAudio(int channels) : channels_(static_cast<size_t>(std::max(channels, 0))) {}
+HeadlessAudio::HeadlessAudio(int channels) : channels_(static_cast<size_t>(std::max(channels, 0))) {
+    history_.reserve(kHistoryLimit);
+    for (Channel& ch : channels_) ch.oneShots.reserve(16);
+}
 
 void HeadlessAudio::Record(int channel, EventKind kind, const AudioClipRef& clip) {
-    history_.push_back({now_, channel, kind, clip ? clip->name : std::string(), channels_[channel].volume});
+    if (history_.size() == kHistoryLimit) history_.erase(history_.begin(), history_.begin() + kHistoryLimit / 2);
+    history_.push_back({now_, channel, kind, clip, channels_[channel].volume});
 }
 
 void HeadlessAudio::Play(int channel, AudioClipRef clip, bool loop) {

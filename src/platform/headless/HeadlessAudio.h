@@ -2,6 +2,7 @@
 // Audio without output: keeps every channel's clip, volume, position and one-shots on the
 // simulated clock (Update), and a history of what was started, so tests can assert what plays.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Audio.h"
@@ -28,9 +29,12 @@ public:
         double timeSeconds = 0.0;  // on this output's clock (sum of Update steps)
         int channel = 0;
         EventKind kind = EventKind::Play;
-        std::string clip;  // clip name, empty for Stop
+        AudioClipRef clip;    // null for Stop
         float volume = 0.0f;  // the channel's volume at that moment
+        std::string_view ClipName() const { return clip ? std::string_view(clip->name) : std::string_view(); }
     };
+    // The history keeps the latest events only, so a long headless run neither grows nor allocates.
+    static constexpr size_t kHistoryLimit = 4096;
 
     explicit HeadlessAudio(int channels = kDefaultAudioChannels);
 

@@ -101,8 +101,9 @@ struct Biquad {
 
 struct Mixdown {
     size_t frames = 0;
-    std::vector<float> left, right, echo, reverb;
-    explicit Mixdown(size_t n) : frames(n), left(n), right(n), echo(n), reverb(n) {}
+    std::vector<float> left, right, echo, reverb;  // the sends only when the recipe has the effect
+    Mixdown(size_t n, bool withEcho, bool withReverb)
+        : frames(n), left(n), right(n), echo(withEcho ? n : 0), reverb(withReverb ? n : 0) {}
 };
 
 inline float Cubic(float x) {  // 1 -> 0 as x goes 0 -> 1, gently
@@ -161,7 +162,8 @@ void RenderVoice(const Recipe& recipe, const Instrument& ins, float pitch, const
     const double panAngle = (ins.pan + 1.0) * std::numbers::pi / 4.0;
     const float gainL = gain * static_cast<float>(std::cos(panAngle)) * std::numbers::sqrt2_v<float>;
     const float gainR = gain * static_cast<float>(std::sin(panAngle)) * std::numbers::sqrt2_v<float>;
-    const float sendEcho = ins.echoSend * gain, sendReverb = ins.reverbSend * gain;
+    const float sendEcho = mix.echo.empty() ? 0.0f : ins.echoSend * gain;
+    const float sendReverb = mix.reverb.empty() ? 0.0f : ins.reverbSend * gain;
     (void)recipe;
 
     const bool white = ins.wave == Wave::Noise && pitch >= kWhiteNoise;
@@ -378,7 +380,7 @@ platform::AudioClip Render(const Recipe& recipe) {
         keepFrames = renderFrames = static_cast<size_t>(std::ceil(end * kRate)) + 1;
     }
 
-    Mixdown mix(renderFrames);
+    Mixdown mix(renderFrames, recipe.echoSeconds > 0, recipe.reverbRoom > 0);
     uint32_t noteIndex = 0;
     for (const NoteEvent& note : recipe.notes) {
         ++noteIndex;
