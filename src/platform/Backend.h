@@ -59,5 +59,8 @@ struct DesktopOptions {
     int64_t screenshotAtFrame = -1;
 };
 std::unique_ptr<Backend> CreateDesktopBackend(const DesktopOptions& options);
+// Throws std::runtime_error with a message for the player when no window can be opened.
+// An error box over the desktop (fatal errors, so a player who started the game without a terminal sees why).
+void ShowDesktopMessageBox(const std::string& title, const std::string& text);
 
 }  // namespace platform

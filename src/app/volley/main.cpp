@@ -9,6 +9,7 @@
 #include "core/CalendarClock.h"
 #include "core/CommandLine.h"
 #include "core/DataPaths.h"
+#include "core/ErrorReport.h"
 #include "core/GameInitializer.h"
 #include "core/GameInstance.h"
 #include "core/Log.h"
@@ -75,8 +76,17 @@ int main(int argc, char** argv) {
         headless.realtime = options.realtime;
         backend = platform::CreateHeadlessBackend(headless);
     } else {
-        std::cerr << "volley: the desktop window is not available in this build; run with --headless\n";
-        return 1;
+        platform::DesktopOptions desktop;
+        desktop.fullscreen = options.fullscreen;
+        desktop.screenshotFile = options.screenshot;
+        desktop.screenshotAtFrame = options.atFrame ? *options.atFrame : -1;
+        try {
+            backend = platform::CreateDesktopBackend(desktop);
+        } catch (const std::exception& e) {
+            std::cerr << "volley: " << e.what() << '\n';
+            return 1;
+        }
+        SetFatalErrorPresenter(&platform::ShowDesktopMessageBox);
     }
 
     platform::Engine engine(*backend);
