@@ -8,6 +8,8 @@
 
 #include "platform/Collider.h"
 #include "platform/Engine.h"
+#include "platform/Renderer.h"
+#include "platform/Widgets.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -53,8 +55,18 @@ public:
     }
 };
 
-void RunFrames(benchmark::State& state, bool withColliders, bool busy) {
+// Draws nothing: measures the engine's walk that builds the draw list for a real renderer.
+class NullRenderer : public platform::Renderer {
+public:
+    void Draw(std::span<const platform::DrawItem> items, const platform::ScreenInfo&) override {
+        benchmark::DoNotOptimize(items.data());
+    }
+};
+
+void RunFrames(benchmark::State& state, bool withColliders, bool busy, bool withSprites = false) {
     platform::HeadlessBackend headless;
+    NullRenderer renderer;
+    if (withSprites) headless.SetRenderer(&renderer);
     platform::Engine engine(headless);
     for (int i = 0; i < 1000; ++i) {
         platform::GameObject& o = platform::Scene::CreateObject("Object");
@@ -62,6 +74,7 @@ void RunFrames(benchmark::State& state, bool withColliders, bool busy) {
         o.AddComponent<Spinner>();
         if (withColliders) o.AddComponent<platform::CircleCollider>().radius = 10;
         if (busy && i % 10 == 0) o.AddComponent<Busy>();
+        if (withSprites) o.AddComponent<platform::Sprite>().depth = i % 3;
     }
     for (int i = 0; i < 120; ++i) engine.RunFrame();  // reach the steady state
 
@@ -78,9 +91,11 @@ void RunFrames(benchmark::State& state, bool withColliders, bool busy) {
 void BM_EmptyFrame1000Objects(benchmark::State& state) { RunFrames(state, false, false); }
 void BM_Frame1000ObjectsWithColliders(benchmark::State& state) { RunFrames(state, true, false); }
 void BM_Frame1000ObjectsWithTasksAndCalls(benchmark::State& state) { RunFrames(state, false, true); }
+void BM_Frame1000SpritesDrawListBuilt(benchmark::State& state) { RunFrames(state, false, false, true); }
 
 }  // namespace
 
 BENCHMARK(BM_EmptyFrame1000Objects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame1000ObjectsWithColliders)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame1000ObjectsWithTasksAndCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame1000SpritesDrawListBuilt)->Unit(benchmark::kMicrosecond);

@@ -146,6 +146,7 @@ private:
     bool enableDelivered_ = false;  // OnEnable sent and OnDisable not yet
     bool destroyPending_ = false;
     int32_t registryIndex_ = -1;    // slot in the engine's component list; -1 on templates
+    uint8_t engineRole_ = 0;        // what the engine's walks look for (EngineCore::Role), found once at registration
     std::shared_ptr<const char> life_ = std::make_shared<const char>(0);
 };
 

@@ -168,8 +168,18 @@ void EngineCore::BroadcastQuit() {
 void EngineCore::Register(Component& c) {
     c.registryIndex_ = static_cast<int32_t>(components.size());
     components.push_back(&c);
-    if (auto* collider = dynamic_cast<Collider*>(&c)) RegisterCollider(*collider);
-    if (auto* button = dynamic_cast<Button*>(&c)) buttons.push_back(button);
+    c.engineRole_ = kOther;
+    if (dynamic_cast<Widget*>(&c)) c.engineRole_ = kWidget;
+    else if (dynamic_cast<Panel*>(&c)) c.engineRole_ = kPanel;
+    else if (dynamic_cast<ScrollView*>(&c)) c.engineRole_ = kScrollView;
+    if (auto* collider = dynamic_cast<Collider*>(&c)) {
+        c.engineRole_ = kCollider;
+        RegisterCollider(*collider);
+    }
+    if (auto* button = dynamic_cast<Button*>(&c)) {
+        c.engineRole_ = kButton;
+        buttons.push_back(button);
+    }
 }
 
 void EngineCore::Unregister(Component& c) {

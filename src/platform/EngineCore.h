@@ -46,6 +46,10 @@ public:
         }
     }
 
+    // What a scene component is to the engine's own walks (draw list, touches), so they need no casts.
+    enum Role : uint8_t { kOther = 0, kWidget, kPanel, kScrollView, kButton, kCollider };
+    static Role RoleOf(const Component& c) { return static_cast<Role>(c.engineRole_); }
+
     // Scene.
     GameObject& CreateObject(std::string name, GameObject* parent);
     GameObject& Instantiate(const GameObject& original, GameObject* parent);

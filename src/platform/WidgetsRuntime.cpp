@@ -128,7 +128,13 @@ struct TouchHit {
 // scroll view whose window holds it.
 void FindTouchTargets(GameObject& o, int panelDepth, uint32_t& order, Vec2 point, TouchHit& best) {
     if (!o.activeInHierarchy()) return;
-    if (const Panel* panel = o.GetComponent<Panel>(); panel && panel->enabled()) panelDepth = panel->depth;
+    for (size_t i = 0; i < o.componentCount(); ++i) {
+        const Component& c = o.component(i);
+        if (EngineCore::RoleOf(c) == EngineCore::kPanel && c.enabled()) {
+            panelDepth = static_cast<const Panel&>(c).depth;
+            break;
+        }
+    }
     const uint32_t here = order++;
     const Vec2 p = o.InverseTransformPoint(point);
     for (size_t i = 0; i < o.componentCount(); ++i) {
@@ -243,18 +249,25 @@ void CollectWidgets(const GameObject& o, const Affine2D& parentWorld, float alph
                     uint32_t& order, std::vector<DrawItem>& out) {
     if (!o.activeInHierarchy()) return;
     const Affine2D world = parentWorld * o.localTransform();
-    if (const Panel* panel = o.GetComponent<Panel>(); panel && panel->enabled()) {
-        alpha *= panel->alpha;
-        panelDepth = panel->depth;
-    }
     const ScrollView* scroll = nullptr;
-    for (size_t i = 0; i < o.componentCount(); ++i) {
+    const size_t n = o.componentCount();
+    for (size_t i = 0; i < n; ++i) {
+        const Component& c = o.component(i);
+        if (EngineCore::RoleOf(c) == EngineCore::kPanel && c.enabled()) {
+            alpha *= static_cast<const Panel&>(c).alpha;
+            panelDepth = static_cast<const Panel&>(c).depth;
+            break;
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
         const Component& c = o.component(i);
         if (!c.enabled()) continue;
-        if (const auto* w = dynamic_cast<const Widget*>(&c)) {
-            out.push_back({w, world, w->alpha * w->colour.a * alpha, panelDepth, w->depth, order++, clip});
-        } else if (const auto* s = dynamic_cast<const ScrollView*>(&c)) {
-            scroll = s;
+        const EngineCore::Role role = EngineCore::RoleOf(c);
+        if (role == EngineCore::kWidget) {
+            const auto& w = static_cast<const Widget&>(c);
+            out.push_back({&w, world, w.alpha * w.colour.a * alpha, panelDepth, w.depth, order++, clip});
+        } else if (role == EngineCore::kScrollView) {
+            scroll = static_cast<const ScrollView*>(&c);
         }
     }
     // The scroll view's own widgets (its frame) are not clipped by it; its items are.
