@@ -99,6 +99,7 @@ bool EngineCore::Participates(const Collider& c) const {
 
 void EngineCore::PhaseTriggers() {
     // Bounds of every collider taking part, from the transforms the last frame left.
+    size_t joined = 0;
     for (Collider* c : colliders_) {
         if (!Participates(*c)) {
             c->bounds_ = {};
@@ -108,6 +109,7 @@ void EngineCore::PhaseTriggers() {
         if (!c->inSweep_) {
             c->inSweep_ = true;
             sweep_.push_back(c);
+            ++joined;
         }
     }
     std::erase_if(sweep_, [this](Collider* c) {
@@ -115,16 +117,23 @@ void EngineCore::PhaseTriggers() {
         c->inSweep_ = false;
         return true;
     });
-    // Insertion sort on the left edge: the order barely changes between frames, so this is close to linear.
-    for (size_t i = 1; i < sweep_.size(); ++i) {
-        Collider* c = sweep_[i];
-        size_t j = i;
-        while (j > 0 && (sweep_[j - 1]->bounds_.x > c->bounds_.x ||
-                         (sweep_[j - 1]->bounds_.x == c->bounds_.x && sweep_[j - 1]->colliderId_ > c->colliderId_))) {
-            sweep_[j] = sweep_[j - 1];
-            --j;
+    auto before = [](const Collider* a, const Collider* b) {
+        return a->bounds_.x != b->bounds_.x ? a->bounds_.x < b->bounds_.x : a->colliderId_ < b->colliderId_;
+    };
+    if (joined > 32 && joined * 4 > sweep_.size()) {
+        // Many newcomers (a scene just built): a full sort beats walking each one into place.
+        std::sort(sweep_.begin(), sweep_.end(), before);
+    } else {
+        // The order barely changes between frames, so an insertion sort on the left edge is close to linear.
+        for (size_t i = 1; i < sweep_.size(); ++i) {
+            Collider* c = sweep_[i];
+            size_t j = i;
+            while (j > 0 && before(c, sweep_[j - 1])) {
+                sweep_[j] = sweep_[j - 1];
+                --j;
+            }
+            sweep_[j] = c;
         }
-        sweep_[j] = c;
     }
     boxes_.clear();
     for (Collider* c : sweep_) {
