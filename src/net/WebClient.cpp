@@ -187,9 +187,12 @@ void WebClient::Update(double realDeltaSeconds) {
 }
 
 void WebClient::OnClientProcessFailed(const std::exception& error, std::string_view where) {
-    Log::Exception("{1} : {0}", error.what(), TypeName(error));
-    Log::Exception("StackTrace : {0}", Format("WebClient request {0}", where));
+    // `where` may live in the request being dropped below: keep copies first.
+    const std::string path(where);
+    const std::string message = error.what();
+    Log::Exception("{1} : {0}", message, TypeName(error));
+    Log::Exception("StackTrace : {0}", Format("WebClient request {0}", path));
     currentRequest.reset();
     pendingRetry_ = nullptr;
-    throw GameError(Format("[WebClient] the game server request {0} could not be made: {1}", where, error.what()));
+    throw GameError(Format("[WebClient] the game server request {0} could not be made: {1}", path, message));
 }
