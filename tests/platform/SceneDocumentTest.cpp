@@ -190,6 +190,27 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"name": "A", "components": [{"type": "button", "hitArea": {"centre": [0, 0]}}]})",
                     "A.components[0].hitArea: \"size\" is required"}));
 
+TEST_F(SceneDocumentTest, AButtonFromADocumentIsPressedThroughItsOwnHitArea) {
+    Write("Title", R"({"name": "Title", "children": [
+        {"name": "PlayButton", "anchor": "bottom", "position": [0, 300], "components": [
+            {"type": "sprite", "sprite": "btn_play", "size": [400, 160]},
+            {"type": "button", "normalSprite": "btn_play", "pressedSprite": "btn_play_down",
+             "hitArea": {"size": [200, 100], "centre": [300, 0]}}
+        ]}
+    ]})");
+    GameObject* title = Scene::Instantiate("Title");
+    ASSERT_NE(title, nullptr);
+    int clicks = 0;
+    title->FindChild("PlayButton")->GetComponent<Button>()->onClick = [&] { ++clicks; };
+    EXPECT_TRUE(headless.PressButton("PlayButton"));
+    // The sprite's centre is outside the hit area, which lies off to its right.
+    headless.HoldTouch(title->FindChild("PlayButton")->position());
+    headless.Advance(1);
+    headless.ReleaseTouch();
+    headless.Advance(1);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(SceneDocumentTest, LayerNamesResolveWhenSetBeforeLoading) {
     Physics::SetLayerName(2, "Magnet");
     Write("M", R"({"name": "M", "components": [{"type": "circleCollider", "radius": 120, "layer": "Magnet"}]})");
