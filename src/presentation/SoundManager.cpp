@@ -17,6 +17,10 @@ SoundManager*& Registered() {
     static SoundManager* instance = nullptr;
     return instance;
 }
+bool& PreloadOn() {
+    static bool preload = true;
+    return preload;
+}
 
 constexpr const char* kDefaultSFX[SoundManager::eSFX_Size] = {
     // Channels whose callers bring their own clip carry the first plane's and block's sounds.
@@ -159,13 +163,17 @@ SoundManager* SoundManager::Instance() {
     return fallback.get();
 }
 
+void SoundManager::SetPreload(bool preload) { PreloadOn() = preload; }
+
 void SoundManager::Initialize() {
-    // Title music first (the title waits for it), then the short effects, then every track.
-    synth::ClipLibrary& library = synth::ClipLibrary::Shared();
-    library.Preload(kTitleMusic);
-    for (const char* path : kDefaultSFX) library.Preload(path);
-    library.Preload(kFeverMusic);
-    for (const std::string& path : platform::Resources::ListFolder("BGM")) library.Preload(path);
+    if (PreloadOn()) {
+        // Title music first (the title waits for it), then the short effects, then every track.
+        synth::ClipLibrary& library = synth::ClipLibrary::Shared();
+        library.Preload(kTitleMusic);
+        for (const char* path : kDefaultSFX) library.Preload(path);
+        library.Preload(kFeverMusic);
+        for (const std::string& path : platform::Resources::ListFolder("BGM")) library.Preload(path);
+    }
 
 #ifdef SV_HAVE_DATA_MANAGER
     if (DataManager* data = DataManager::Instance()) ApplySoundSetting(data->GetSound());

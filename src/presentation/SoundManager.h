@@ -109,9 +109,12 @@ public:
     // The registered manager; when none exists, one made on first use that lives to the end.
     static SoundManager* Instance();
 
-    // Start-up: the title music plays, the sound setting is applied and the music tracks start
-    // rendering on a worker thread.
+    // Start-up: the title music plays, the sound setting is applied and the effects and music
+    // tracks start rendering on a worker thread (unless preloading is off: then each clip renders
+    // when first needed, on the calling thread).
     void Initialize();
+    // On by default. Headless runs that never output sound may turn it off to save the CPU.
+    static void SetPreload(bool preload);
 
     void PlayBGM(eBGM channel, eSoundOption option, float fSeconds);
     void PlayBGM(eBGM channel, Clip clip, float fDelay, eSoundOption option, float fSeconds);
