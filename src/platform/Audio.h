@@ -36,7 +36,9 @@ public:
     // A looping clip repeats until stopped. A null clip just stops the main clip.
     virtual void Play(int channel, AudioClipRef clip, bool loop) = 0;
     // Plays `clip` once over whatever the channel plays; one-shots overlap one another, follow the
-    // channel's volume times `volumeScale`, and end with Stop.
+    // channel's volume times `volumeScale`, and end with Stop. A sound card output may play the
+    // same clip started twice on one channel within a few milliseconds only once (it would just be
+    // a louder copy); the headless output keeps every one.
     virtual void PlayOneShot(int channel, AudioClipRef clip, float volumeScale = 1.0f) = 0;
     // Ends the main clip and every one-shot of the channel at once.
     virtual void Stop(int channel) = 0;

@@ -18,6 +18,9 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kOneShotVoices = 48;     // shared by every channel's one-shots
 constexpr int kMaxOneShotsPerChannel = 8;  // a burst of hits on one channel steals its own oldest
+// The same clip started again on a channel within this time (several blocks hit in one frame) would
+// only stack into one harsh, louder copy of itself: it is heard once.
+constexpr uint64_t kSameClipMergeMs = 25;
 
 bool OpenMixer(std::string& why) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -67,10 +70,14 @@ public:
         if (!Valid(channel)) return;
         Mix_Chunk* chunk = ChunkOf(clip);
         if (!chunk) return;
+        const uint64_t now = SDL_GetTicks64();
+        for (const Voice& v : voices_) {
+            if (v.owner == channel && v.clip == clip && now - v.startedMs < kSameClipMergeMs) return;
+        }
         const int k = PickVoice(channel);
         const int mixer = VoiceChannel(k);
         Mix_HaltChannel(mixer);
-        voices_[k] = {channel, ++serial_, std::clamp(volumeScale, 0.0f, 1.0f), std::move(clip)};
+        voices_[k] = {channel, ++serial_, std::clamp(volumeScale, 0.0f, 1.0f), std::move(clip), now};
         Mix_Volume(mixer, Level(channels_[channel].volume * voices_[k].scale));
         if (Mix_PlayChannel(mixer, chunk, 0) >= 0 && paused_) Mix_Pause(mixer);
     }
@@ -122,6 +129,7 @@ private:
         uint64_t serial = 0;
         float scale = 1.0f;
         AudioClipRef clip;  // kept alive while it may sound
+        uint64_t startedMs = 0;
     };
     struct Chunk {
         Mix_Chunk* chunk = nullptr;
