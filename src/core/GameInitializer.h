@@ -1,13 +1,16 @@
 #pragma once
 // The component on the first scene object: runs the start-up sequence once, in its Awake, and keeps the
-// services that are not scene components (the player data and the server connection) for the game's life.
+// services that are not scene components (the player data, the boosters, the server connection) for the
+// game's life.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/Backend.h"
 #include "platform/Component.h"
 
+class BoosterManager;
 class DataManager;
 class ServerSync;
 class UserDataManager;
@@ -17,7 +20,7 @@ struct StartupOptions {
     bool offline = false;          // no network: the server is never asked
 };
 
-class GameInitializer final : public platform::Component {
+class GameInitializer final : public platform::Component, private platform::FrameService {
 public:
     explicit GameInitializer(StartupOptions options = {});
     ~GameInitializer() override;
@@ -26,13 +29,17 @@ public:
     void OnDestroy() override;
 
     static GameInitializer* Instance();
-    ServerSync& serverSync() const { return *server_; }
+    const StartupOptions& options() const { return options_; }
 
 private:
     void CreatePlayerData();
+    // Server answers are taken once a frame, on the main thread.
+    void PollFrame() override;
 
     StartupOptions options_;
+    bool polling_ = false;
     std::unique_ptr<ServerSync> server_;
     std::unique_ptr<UserDataManager> userData_;
     std::unique_ptr<DataManager> data_;
+    std::unique_ptr<BoosterManager> booster_;
 };

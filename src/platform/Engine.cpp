@@ -96,6 +96,10 @@ void EngineCore::PhaseInput() {
     deltaTime = std::min(unscaledDeltaTime, Time::kMaxDeltaSeconds) * timeScale;
     gameTime += deltaTime;
 
+    if (simulatedTouch) {
+        input_.touching = simulatedHeld;
+        input_.touchViewport = simulatedViewport;
+    }
     const bool wasHeld = touchHeld;
     touchHeld = input_.touching;
     touchDown = touchHeld && !wasHeld;
@@ -542,6 +546,13 @@ bool Input::TouchUp() { return EngineCore::Current().touchUp; }
 Vec2 Input::TouchViewport() { return EngineCore::Current().touchViewport; }
 Vec2 Input::TouchLayout() { return Screen::ViewportToLayout(EngineCore::Current().touchViewport); }
 bool Input::BackKeyDown() { return EngineCore::Current().backDown; }
+void Input::SetSimulatedTouch(bool held, Vec2 viewport) {
+    EngineCore& core = EngineCore::Current();
+    core.simulatedTouch = true;
+    core.simulatedHeld = held;
+    core.simulatedViewport = viewport;
+}
+void Input::ClearSimulatedTouch() { EngineCore::Current().simulatedTouch = false; }
 void Input::SetMultiTouchEnabled(bool enabled) { EngineCore::Current().multiTouch = enabled; }
 bool Input::multiTouchEnabled() { return EngineCore::Current().multiTouch; }
 

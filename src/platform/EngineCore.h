@@ -106,6 +106,9 @@ public:
     bool touchDown = false;
     bool touchUp = false;
     Vec2 touchViewport;
+    bool simulatedTouch = false;  // Input::SetSimulatedTouch overrides the backend's finger
+    bool simulatedHeld = false;
+    Vec2 simulatedViewport;
     bool backDown = false;
     bool multiTouch = false;
 

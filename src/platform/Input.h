@@ -20,6 +20,12 @@ public:
     // The back key went down this frame.
     static bool BackKeyDown();
 
+    // A finger of the program's own (the autopilot) that replaces the backend's touch from the next frame
+    // on, on every backend, so it presses buttons and steers exactly as a player's finger would.
+    static void SetSimulatedTouch(bool held, Vec2 viewport);
+    // Gives the touch back to the backend.
+    static void ClearSimulatedTouch();
+
     // Only one touch is ever tracked; kept so start-up can say so.
     static void SetMultiTouchEnabled(bool enabled);
     static bool multiTouchEnabled();

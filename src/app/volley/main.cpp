@@ -13,6 +13,7 @@
 #include "core/GameInitializer.h"
 #include "core/GameInstance.h"
 #include "core/Log.h"
+#include "net/DeploymentSettings.h"
 #include "platform/Application.h"
 #include "platform/Backend.h"
 #include "platform/Engine.h"
@@ -93,9 +94,16 @@ int main(int argc, char** argv) {
     CalendarService calendar;
     engine.AddFrameService(calendar);
 
+    if (!options.config.empty() && !std::filesystem::is_regular_file(options.config, ec))
+        return UsageError("--config names no readable file: " + options.config);
+    DeploymentSettings settings = DeploymentSettings::Load(options.config);
+    const bool canReachServer = settings.CanReachServer();
+    DeploymentSettings::Install(std::move(settings));
+
     StartupOptions startup;
     startup.seed = options.seed;
-    startup.offline = options.offline;
+    // Without the server's certificate there is no trusted server to talk to: play offline.
+    startup.offline = options.offline || !canReachServer;
     // From the first message on, an error is reported and ends the game with status 1.
     platform::SetLogHook(&GameInstance::OnLogMessageReceived);
     try {
