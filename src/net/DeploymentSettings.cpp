@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -25,8 +26,11 @@ std::filesystem::path UserConfigHome() {
     return {};
 }
 
+// A bad setting keeps the value below it and is said where a player or operator sees it; it is
+// not a reason to stop the game.
 void Problem(DeploymentSettings& settings, std::string text) {
-    Log::Error("[DeploymentSettings] {0}", text);
+    Log::Warning("[DeploymentSettings] {0}", text);
+    std::cerr << "skyvolley: deployment settings: " << text << '\n';
     settings.problems.push_back(std::move(text));
 }
 

@@ -50,7 +50,7 @@ struct DeploymentSettings {
     bool CanReachServer() const;
 
     // Reads the layers; `configFile` empty = no `--config`. Never throws: a missing or broken
-    // layer is reported in `problems` (and as a log error) and the layers below it stay.
+    // layer is reported in `problems` (log warning and standard error) and the layers below it stay.
     static DeploymentSettings Load(const std::filesystem::path& configFile = {});
     // Applies one JSON text over `settings`; returns false when the text is not a JSON object.
     static bool Apply(DeploymentSettings& settings, std::string_view json, const std::string& source);
