@@ -237,6 +237,17 @@ TEST_F(SoundManagerTest, SoundOffPausesEverythingAndKeepsPositions) {
     EXPECT_FALSE(sound_->bIsBGMPlaying(SoundManager::eBGM_Stage));
 }
 
+TEST_F(SoundManagerTest, APreloadedTrackRendersOnceAndLoadWaitsForIt) {
+    synth::ClipLibrary& library = synth::ClipLibrary::Shared();
+    library.Preload("BGM/title");
+    library.Preload("BGM/title");
+    const SoundManager::Clip clip = sound_->LoadBGMClip("BGM/title");  // waits for the worker
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip, sound_->LoadBGMClip("BGM/title"));
+    EXPECT_EQ(1, library.RenderCount());
+    EXPECT_FALSE(library.Pending("BGM/title"));
+}
+
 TEST_F(SoundManagerTest, StopAllBeforeAPreviewAtFullVolume) {
     sound_->PlayBGM(SoundManager::eBGM_Title, SoundManager::eSoundOption_None, 0);
     Run(0.1f);

@@ -60,6 +60,7 @@ TEST(SoundRecipe, ParseErrorsNameFileLineAndReason) {
         {"instrument a\ninstrument a\n", "t.sfx:2: instrument \"a\" is declared twice"},
         {"instrument a\n  sweep 400 0.2\nhit a C4 0 0.1\n", "t.sfx:2: a sweep needs a filter"},
         {"instrument a\n  highpass 400\n  lowpass 4000\n", "t.sfx:3: an instrument has one filter"},
+        {"instrument a\n  pan -1 1\n", "t.sfx:2: expected \"pan POSITION [TO-POSITION SECONDS]\""},
         {"instrument a\n  echo 0.5\nhit a C4 0 0.1\n", "t.sfx:2: an instrument sends to the echo"},
         {"hit b C4 0 0.1\n", "t.sfx:1: no instrument \"b\" is declared above"},
         {std::string(kTone) + "hit a H4 0 0.1\n", "t.sfx:4: \"H4\" is not a step"},
@@ -167,6 +168,26 @@ TEST(SoundRecipe, LoopsAreWholeBarsAndFoldTheirTails) {
     EXPECT_GT(Rms(clip, 0, 4410), 0.01);
     const int lastLeft = clip.samples[clip.samples.size() - 2];
     EXPECT_LT(std::abs(lastLeft - clip.samples[0]), 2000);
+}
+
+TEST(SoundRecipe, PanPlacesAndMovesANote) {
+    auto sides = [](const platform::AudioClip& clip, size_t from, size_t to) {
+        double left = 0, right = 0;
+        for (size_t i = from; i < to; ++i) {
+            left += std::abs(clip.samples[2 * i]);
+            right += std::abs(clip.samples[2 * i + 1]);
+        }
+        return std::pair(left, right);
+    };
+    const std::string tone = "instrument a\n  wave sine\n  env 0.01 0.1 1 0.05\n";
+    const auto centre = synth::RenderText(tone + "hit a A4 0 0.5\n", "t.sfx");
+    const auto [cl, cr] = sides(centre, 0, 22050);
+    EXPECT_NEAR(1.0, cl / cr, 1e-3);
+    const auto moving = synth::RenderText(tone + "  pan -1 1 0.5\nhit a A4 0 0.5\n", "t.sfx");
+    const auto [startL, startR] = sides(moving, 441, 4410);
+    const auto [endL, endR] = sides(moving, 17640, 22050);
+    EXPECT_GT(startL, 5 * startR);
+    EXPECT_GT(endR, 5 * endL);
 }
 
 TEST(SoundRecipe, FixedLengthEffects) {

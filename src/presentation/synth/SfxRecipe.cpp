@@ -268,8 +268,13 @@ private:
             Arity(t, 2, 2, "volume GAIN");
             ins.volume = Number(t[1], "volume", 0, 4);
         } else if (key == "pan") {
-            Arity(t, 2, 2, "pan -1..1");
+            Arity(t, 2, 4, "pan POSITION [TO-POSITION SECONDS]");
+            if (t.size() == 3) Fail("expected \"pan POSITION [TO-POSITION SECONDS]\"");
             ins.pan = Number(t[1], "pan", -1, 1);
+            if (t.size() == 4) {
+                ins.panTo = Number(t[2], "pan to", -1, 1);
+                ins.panSeconds = Number(t[3], "pan time", 0.001f, 20);
+            }
         } else if (key == "echo") {
             Arity(t, 2, 2, "echo SEND");
             ins.echoSend = Number(t[1], "echo send", 0, 1);

@@ -48,6 +48,8 @@ struct Instrument {
 
     float volume = 1.0f;
     float pan = 0.0f;            // -1 left .. 1 right
+    float panTo = 0.0f;          // with panSeconds > 0: each note moves from pan to panTo
+    float panSeconds = 0.0f;
     float echoSend = 0.0f;       // share sent to the recipe's echo, 0..1
     float reverbSend = 0.0f;     // share sent to the recipe's reverb, 0..1
     float defaultNote = 69.0f;   // the pitch of an `x` step, as a MIDI note (69 = A4 = 440 Hz)

@@ -159,9 +159,14 @@ void RenderVoice(const Recipe& recipe, const Instrument& ins, float pitch, const
     const size_t length = std::min(static_cast<size_t>(std::ceil(env.Length() * kRate)), mix.frames - start);
 
     const float gain = note.velocity * ins.volume;
-    const double panAngle = (ins.pan + 1.0) * std::numbers::pi / 4.0;
-    const float gainL = gain * static_cast<float>(std::cos(panAngle)) * std::numbers::sqrt2_v<float>;
-    const float gainR = gain * static_cast<float>(std::sin(panAngle)) * std::numbers::sqrt2_v<float>;
+    // Constant-power pan, scaled so the centre keeps the full level on both sides.
+    auto panGains = [gain](float pan, float& left, float& right) {
+        const double angle = (pan + 1.0) * std::numbers::pi / 4.0;
+        left = gain * static_cast<float>(std::cos(angle)) * std::numbers::sqrt2_v<float>;
+        right = gain * static_cast<float>(std::sin(angle)) * std::numbers::sqrt2_v<float>;
+    };
+    float gainL = 0, gainR = 0;
+    panGains(ins.pan, gainL, gainR);
     const float sendEcho = mix.echo.empty() ? 0.0f : ins.echoSend * gain;
     const float sendReverb = mix.reverb.empty() ? 0.0f : ins.reverbSend * gain;
     (void)recipe;
@@ -207,6 +212,10 @@ void RenderVoice(const Recipe& recipe, const Instrument& ins, float pitch, const
         if (sweeping && t <= ins.sweepSeconds + 0.001f) {
             const float x = std::min(t / ins.sweepSeconds, 1.0f);
             filter.Design(ins.filter, ins.cutoffHz * std::pow(ins.sweepToHz / ins.cutoffHz, x), ins.resonance);
+        }
+        if (ins.panSeconds > 0) {
+            const float x = std::min(t / ins.panSeconds, 1.0f);
+            panGains(ins.pan + (ins.panTo - ins.pan) * x, gainL, gainR);
         }
         const float envStart = env.At(t);
         const float envStep = (env.At(static_cast<float>((b0 + n) / kRate)) - envStart) / static_cast<float>(n);
