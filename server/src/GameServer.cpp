@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <charconv>
+#include <cstdio>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -75,6 +76,15 @@ GameServer::GameServer(const ServerOptions& options, std::unique_ptr<UserStore> 
     http_->set_read_timeout(5, 0);
     http_->set_write_timeout(5, 0);
     http_->set_payload_max_length(options_.maxBodyBytes);
+    if (options_.accessLog) {
+        // Method, path and status only: headers (the bearer token) and bodies (records) stay out.
+        http_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+            const std::string line = FormatUtc(clock_.Now()) + ' ' + request.remote_addr + ' ' + request.method + ' ' +
+                                     request.path + ' ' + std::to_string(response.status) + '\n';
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fflush(stdout);
+        });
+    }
     Routes();
 }
 

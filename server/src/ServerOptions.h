@@ -23,6 +23,7 @@ struct ServerOptions {
     std::filesystem::path resourcesDir;     // the game's tables (planes and bullets)
     size_t maxBodyBytes = 64 * 1024;        // larger request bodies are refused with 413
     int tokenValidDays = 30;
+    bool accessLog = false;                 // one line per request on standard output
     int threads = 64;                       // request handler threads; each open connection holds one
     std::optional<ServerTime> clockStart;   // `--clock`: the calendar's start
     std::vector<std::string> products = {"K815"};
