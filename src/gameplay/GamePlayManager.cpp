@@ -145,8 +145,8 @@ void GamePlayManager::CreateStage() {
     nStagePatternInterval = stage.PatternInterval;
     CreateStageBlock();
     if (nGameStage >= 2 && nGameStage <= 101) {
-        FormatInto(eventBuffer_, "StageClear_Adventure_{0:D3}", {nGameStage - 1});
-        Log::Notice("[GamePlayManager] {0}", std::string_view(eventBuffer_));
+        const size_t n = FormatInto(eventBuffer_, "StageClear_Adventure_{0:D3}", {nGameStage - 1});
+        if (eventSink_) eventSink_(std::string_view(eventBuffer_, n));
     }
 }
 

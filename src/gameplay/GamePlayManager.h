@@ -5,6 +5,8 @@
 // this component in game time, so pause and the patterns' time scales apply to all of it alike.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "gameplay/PlayField.h"
@@ -25,6 +27,10 @@ public:
     // The play screen (or the run driver standing in for it). Must be set before `Initialize`.
     void SetPlayScreen(IPlayScreen* screen) { playScreen_ = screen; }
     IPlayScreen* PlayScreen() const { return playScreen_; }
+    // Where analytics events of the run go ("StageClear_Adventure_007"); none until analytics is
+    // wired at start-up. The name is only valid during the call.
+    using EventSink = std::function<void(std::string_view eventName)>;
+    void SetEventSink(EventSink sink) { eventSink_ = std::move(sink); }
 
     void GameStart();
     void GameCreate();
@@ -112,6 +118,7 @@ private:
     void ShowLevels();
 
     IPlayScreen* playScreen_ = nullptr;
+    EventSink eventSink_;
     char nameBuffer_[48] = {};
     char eventBuffer_[48] = {};
 };

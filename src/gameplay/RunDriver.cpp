@@ -7,6 +7,7 @@
 #include "gameplay/ObjectShake.h"
 #include "gameplay/PlayField.h"
 #include "gameplay/PlayPlane.h"
+#include "platform/Application.h"
 #include "platform/GameObject.h"
 #include "platform/Screen.h"
 #include "core/GameError.h"
@@ -20,9 +21,11 @@ constexpr float kFlightPerSecond = 0.5f;  // the fly-in and fly-back take 2 s
 }
 
 std::string RunResult::ToJsonLine() const {
+    // The seed may use all 64 bits; it is written unsigned.
+    const std::string seedText = std::to_string(seed);
     return Format("{{\"run\":{0},\"seed\":{1},\"stage\":{2},\"score\":{3},\"coins\":{4},\"items\":{5},"
                   "\"fevers\":{6},\"frames\":{7}}}",
-                  run, static_cast<int64_t>(seed), stage, score, coins, items, fevers, frames);
+                  run, std::string_view(seedText), stage, score, coins, items, fevers, frames);
 }
 
 void RunDriver::Setup() {
@@ -69,6 +72,14 @@ void RunDriver::StartSession(int32_t runs, uint64_t seed, RunFinished onRun, Ses
     onRun_ = std::move(onRun);
     onDone_ = std::move(onDone);
     if (runsLeft_ > 0) StartRun();
+}
+
+void RunDriver::StartBotSession(int32_t runs, uint64_t seed, std::function<void(bool, platform::Vec2)> finger,
+                                std::function<void(const std::string&)> printLine) {
+    SetAutopilot(true, std::move(finger));
+    StartSession(
+        runs, seed, [printLine = std::move(printLine)](const RunResult& r) { printLine(r.ToJsonLine()); },
+        [] { platform::Application::Quit(0); });
 }
 
 void RunDriver::StartRun() {

@@ -39,6 +39,12 @@ public:
     void Setup();
     // Plays `runs` runs one after another; each reports through `onRun`, then `onDone` is called.
     void StartSession(int32_t runs, uint64_t seed, RunFinished onRun, SessionFinished onDone);
+    // `--bot --runs N`: the autopilot plays `runs` runs one after another; each finished run's
+    // result line goes to `printLine` (the program writes it to standard output, and nothing
+    // else), then the application quits with status 0. `finger` routes the autopilot's touch into
+    // the backend (see Autopilot::FingerSink).
+    void StartBotSession(int32_t runs, uint64_t seed, std::function<void(bool held, platform::Vec2 viewport)> finger,
+                         std::function<void(const std::string& line)> printLine);
     // One run now: `GameStart` and the fly-in.
     void StartRun();
     // The autopilot steers through the touch input, as a player's finger would.

@@ -101,7 +101,9 @@ TEST(BlockHits, DamageScoresWhatItRemovesAndNeverMoreThanTheLife) {
         block->OnContact(f.world.Bullet());
         EXPECT_EQ(c.score, f.world.gm().nNowScore - before) << c.life << " hit for " << c.damage;
         EXPECT_EQ(!c.destroyed, block->IsLive());
-        if (!c.destroyed) EXPECT_EQ(c.label, block->LifeText());
+        if (!c.destroyed) {
+            EXPECT_EQ(c.label, block->LifeText());
+        }
     }
 }
 

@@ -86,6 +86,8 @@ struct WorldOptions {
     std::map<int32_t, int32_t> boosterLevels;
     // Replaces rows of fixture tables: file name -> whole text.
     std::map<std::string, std::string> tables;
+    // Plays on the shipped tables and patterns instead of the fixture's.
+    bool shipped = false;
 };
 
 class GameplayWorld {
@@ -100,12 +102,13 @@ public:
         for (const char* table : {"ConstString_Data.csv", "AchievementSpec_Data.csv", "CustomizeSpec_Booster.csv"})
             fs::copy_file(shipped / table, resources_ / table);
         fs::copy(shipped / "scenes", resources_ / "scenes", fs::copy_options::recursive);
-        for (const auto& entry : fs::directory_iterator(fixture))
+        const fs::path tables = options_.shipped ? shipped : fixture;
+        for (const auto& entry : fs::directory_iterator(tables))
             if (entry.is_regular_file())
                 fs::copy_file(entry.path(), resources_ / entry.path().filename(), fs::copy_options::overwrite_existing);
         fs::create_directories(resources_ / "Patterns");
         if (options_.patterns.empty()) {
-            for (const auto& entry : fs::directory_iterator(fixture / "Patterns"))
+            for (const auto& entry : fs::directory_iterator(tables / "Patterns"))
                 fs::copy_file(entry.path(), resources_ / "Patterns" / entry.path().filename());
         } else {
             for (const auto& [name, text] : options_.patterns) Write("Patterns/" + name + ".txt", text);

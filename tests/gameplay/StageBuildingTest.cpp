@@ -174,3 +174,20 @@ TEST(StageBuilding, StagesBeyondTheTableUseTheLastRow) {
     world.gm().nGameStage = 9;
     EXPECT_EQ(3, world.gm().CurrentStageSpec()->Stage);
 }
+
+// The stage event goes out for the starts of stages 2 to 101, counting the stage just cleared.
+TEST(StageBuilding, StageStartsFromTheSecondSendTheStageClearEvent) {
+    WorldOptions o;
+    o.patterns["one"] = PatternText(1, 1, kAllMaps, {{{0, 3, 1, 1}}});
+    GameplayWorld world(o);
+    std::vector<std::string> events;
+    world.gm().SetEventSink([&events](std::string_view name) { events.emplace_back(name); });
+    world.FillPools();
+    world.StartRunAndFlyIn();
+    world.QuietField();
+    world.gm().CreateStage();
+    world.gm().nGameStage = 100;
+    world.gm().CreateStage();
+    world.gm().CreateStage();
+    EXPECT_EQ((std::vector<std::string>{"StageClear_Adventure_001", "StageClear_Adventure_100"}), events);
+}
