@@ -179,6 +179,8 @@ void GamePlayManager::CreateStageBlock() {
         const int index = rundata::Random().Range(0, static_cast<int>(PatternsList.size()));
         const Patterns& pattern = *PatternsList[static_cast<size_t>(index)];
         // A pattern without a time scale would freeze the game; it plays at normal speed.
+        if (pattern.fTimeScale <= 0)
+            Log::Warning("[GamePlayManager] pattern {0} has no time scale; it plays at 1", pattern.fileName);
         fTimeScale = pattern.fTimeScale > 0 ? pattern.fTimeScale : 1.0f;
         platform::Time::SetTimeScale(fTimeScale);
         for (size_t L = 0; L < pattern.Line.size(); ++L) {

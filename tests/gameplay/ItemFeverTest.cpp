@@ -79,6 +79,17 @@ TEST(Items, EachItemAppliesItsEffectScoresItsBonusAndShowsItsText) {
     }
 }
 
+// The magnet's pull and the plane's touch can both reach an item in one frame: it counts once.
+TEST(Items, AnItemIsCollectedOnce) {
+    LiveRun run(ItemPattern(7));
+    ItemBlock* item = run.PlaceItem();
+    item->DestroyBlock();
+    item->OnContact(run.world.plane().gameObject());
+    item->DestroyBlock();
+    EXPECT_FLOAT_EQ(2.0f, run.world.gm().fPowerUp);
+    EXPECT_EQ(1, run.world.gm().nGetItemCounter);
+}
+
 TEST(Items, ScoreBonusAddsTheBoosterAndHoldsLongRuns) {
     WorldOptions o = ItemPattern(1);
     o.boosterLevels[1] = 1;  // item score bonus +0.5 in the fixture table

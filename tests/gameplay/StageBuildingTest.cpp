@@ -191,3 +191,35 @@ TEST(StageBuilding, StageStartsFromTheSecondSendTheStageClearEvent) {
     world.gm().CreateStage();
     EXPECT_EQ((std::vector<std::string>{"StageClear_Adventure_001", "StageClear_Adventure_100"}), events);
 }
+
+// A pattern file that states no time scale would stop the game clock; it plays at normal speed.
+TEST(StageBuilding, PatternWithoutATimeScalePlaysAtNormalSpeed) {
+    WorldOptions o;
+    o.patterns["no_scale"] = "Level = 1\nTargetMapId = { 101, 102, 103, 104, 105, }\nLine = {\n"
+                             "Block = { Type = 0, Slot = 3, Id = 1, LifeLevel = 1, MovementSpeed = 0, },\n}\n";
+    GameplayWorld world(o);
+    world.FillPools();
+    world.StartRunAndFlyIn();
+    EXPECT_FLOAT_EQ(1.0f, platform::Time::timeScale());
+    const float y = world.ActiveBlocks()[0]->Y();
+    world.Advance();
+    EXPECT_LT(world.ActiveBlocks()[0]->Y(), y);
+}
+
+// No candidate for the map and level range is a data error: it is reported and the run goes on.
+TEST(StageBuilding, NoCandidateIsReportedAndTheRunGoesOn) {
+    WorldOptions o;
+    o.patterns["level5"] = PatternText(5, 1, kAllMaps, {{{0, 3, 1, 1}}});
+    GameplayWorld world(o);
+    std::vector<std::string> errors;
+    DebugTool::SetCapture([&errors](LogSeverity severity, std::string_view text) {
+        if (severity == LogSeverity::Error) errors.emplace_back(text);
+    });
+    world.FillPools();
+    world.StartRunAndFlyIn();
+    DebugTool::SetCapture({});
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_NE(std::string::npos, errors[0].find("no pattern for map 101"));
+    EXPECT_TRUE(world.gm().IsInvoking("CreateStageBlock"));
+    EXPECT_TRUE(world.ActiveBlocks().empty());
+}
