@@ -345,11 +345,16 @@ std::unique_ptr<GameObject> ParseSceneDocument(std::string_view text, std::strin
     json doc;
     try {
         doc = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Syntax errors and numbers too large for any type alike.
         throw SceneDocumentError(std::string(fileName) + ": not valid JSON: " + e.what());
     }
     Reader reader(fileName);
-    return reader.Object(doc, "");
+    try {
+        return reader.Object(doc, "");
+    } catch (const json::exception& e) {
+        throw SceneDocumentError(std::string(fileName) + ": " + e.what());
+    }
 }
 
 GameObject* EngineCore::LoadTemplate(std::string_view path) {

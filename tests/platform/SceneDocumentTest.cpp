@@ -172,6 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, BadDocumentTest,
     ::testing::Values(
         BadDocument{"not JSON", R"({"name": "A",)", "not valid JSON"},
+        // Found by the fuzzer: a number too large for any type used to escape as an uncaught library error.
+        BadDocument{"number overflow", R"({"name": "A", "position": [1.0E77777, 0]})", "not valid JSON"},
         BadDocument{"no name", R"({"position": [0, 0]})", "\"name\" (a non-empty string) is required"},
         BadDocument{"unknown field", R"({"name": "A", "postion": [0, 0]})", "A: unknown field \"postion\""},
         BadDocument{"unknown component", R"({"name": "A", "children": [{"name": "B", "components": [{"type": "labl"}]}]})",
