@@ -244,6 +244,23 @@ TEST_F(ServerEndToEndTest, RestartBetweenUploadsLosesNothingAndKeepsTokens) {
     EXPECT_FALSE(Contains(after->SkinList, after->TodayFreeSkin));
 }
 
+TEST_F(ServerEndToEndTest, AnAnsweredUploadSurvivesAKilledServer) {
+    ASSERT_TRUE(Token("guest_A"));
+    const std::string token = NetworkAPI::Client().JWTToken();
+    auto [record, status] = Fetch("guest_A");
+    ASSERT_TRUE(record.has_value());
+    UserData changed = *record;
+    changed.CoinAmount = 77;
+    ASSERT_EQ(Upload("guest_A", changed), std::pair(true, 200));
+    NetworkAPI::UseClient(nullptr);
+    server->Kill();
+    Start(ClockStart);
+    NetworkAPI::SetJWTToken(token);
+    auto [after, afterStatus] = Fetch("guest_A");
+    ASSERT_TRUE(after.has_value()) << afterStatus;
+    EXPECT_EQ(after->CoinAmount, 77);
+}
+
 TEST_F(ServerEndToEndTest, AnswersCorrectTheGameClock) {
     ASSERT_TRUE(Token("guest_A"));
     // The server runs on 2026-12-23; whatever the machine's date, the game now follows it.

@@ -55,9 +55,14 @@ public:
     std::string Origin() const { return "https://127.0.0.1:" + std::to_string(port_); }
 
     // SIGTERM, then the exit status (-1 when it had to be killed or was already stopped).
-    int Stop() {
+    int Stop() { return Signal(SIGTERM); }
+    // As a crash or power cut would end it: no chance to close anything.
+    void Kill() { Signal(SIGKILL); }
+
+private:
+    int Signal(int signal) {
         if (pid_ <= 0) return -1;
-        kill(pid_, SIGTERM);
+        kill(pid_, signal);
         int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         int result = 0;
@@ -74,7 +79,6 @@ public:
         return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-private:
     pid_t pid_ = -1;
     FILE* output_ = nullptr;
     int port_ = 0;
