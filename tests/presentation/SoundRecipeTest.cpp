@@ -263,7 +263,8 @@ TEST(ShippedSounds, EveryEffectNameInTheTablesAndChannelsRenders) {
 
 TEST(ShippedSounds, EveryMusicTrackIsAWholeBarLoopWithSound) {
     std::set<std::string> tracks = {"title", "fever"};
-    for (const auto& name : Column("CustomizeSpec_BGM", {"Sound"})) tracks.insert(name);
+    const std::set<std::string> stageTracks = Column("CustomizeSpec_BGM", {"Sound"});
+    tracks.insert(stageTracks.begin(), stageTracks.end());
     ASSERT_GE(tracks.size(), 5u);
     for (const std::string& name : tracks) {
         const auto file = ResourcesDir() / "BGM" / (name + ".sfx");
@@ -280,6 +281,14 @@ TEST(ShippedSounds, EveryMusicTrackIsAWholeBarLoopWithSound) {
         // Sound all the way through: every quarter of the track carries music.
         for (int q = 0; q < 4; ++q) {
             EXPECT_GT(Rms(clip, clip.Frames() * q / 4, clip.Frames() * (q + 1) / 4), 0.02) << name << " quarter " << q;
+        }
+        // A stage track plays once and then stops: it must end near silence, not with a click.
+        if (stageTracks.contains(name)) {
+            int tail = 0;
+            for (size_t i = clip.samples.size() - 882; i < clip.samples.size(); ++i) {
+                tail = std::max(tail, std::abs(static_cast<int>(clip.samples[i])));
+            }
+            EXPECT_LT(tail, 330) << name << " ends loud";
         }
     }
 }
