@@ -133,10 +133,10 @@ def plane_shapes(group, k):
         canopy=(80, 52, 7, 15), tips=[(80 + 74 * k, 60)], engine=None)
 
 
-def make_plane(group, index, palette):
+def make_plane(group, index, palette, prefix="g"):
     body_c, wing_c, accent = palette
     premium = group == 6
-    doc = Doc(160, 160)
+    doc = Doc(160, 160, prefix)
     k = 1 + ((index % 3) - 1) * 0.04
     sh = plane_shapes(group, k)
     sw = 3.6

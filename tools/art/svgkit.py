@@ -110,15 +110,16 @@ def ring_d(cx, cy, r_out, r_in):
 class Doc:
     """One SVG picture: gradients in <defs>, shapes in drawing order."""
 
-    def __init__(self, w, h):
+    def __init__(self, w, h, prefix="g"):
         self.w, self.h = w, h
+        self.prefix = prefix  # gradient ids; pictures pasted into others need their own
         self.defs = []
         self.body = []
         self._n = 0
 
     def _id(self):
         self._n += 1
-        return "g%d" % self._n
+        return "%s%d" % (self.prefix, self._n)
 
     @staticmethod
     def _stops(stops):
