@@ -324,24 +324,22 @@ public:
         }
     }
     void Process(Mixdown& mix) {
-        for (size_t i = 0; i < mix.frames; ++i) {
-            const float in = mix.reverb[i] * 0.03f;
-            for (int side = 0; side < 2; ++side) {
-                float out = 0;
-                for (Comb& c : combs_[side]) {
-                    const float y = c.buf[c.idx];
-                    c.store = y * (1 - damp_) + c.store * damp_;
-                    c.buf[c.idx] = in + c.store * feedback_;
-                    if (++c.idx == c.buf.size()) c.idx = 0;
-                    out += y;
-                }
-                for (Allpass& a : allpasses_[side]) {
-                    const float b = a.buf[a.idx];
-                    a.buf[a.idx] = out + b * 0.5f;
-                    out = b - out;
-                    if (++a.idx == a.buf.size()) a.idx = 0;
-                }
-                (side == 0 ? mix.left : mix.right)[i] += out;
+        for (int side = 0; side < 2; ++side) {
+            float* out = side == 0 ? mix.left.data() : mix.right.data();
+            const float* send = mix.reverb.data();
+            // One side at a time, four combs interleaved: independent chains the CPU overlaps.
+            Comb& c0 = combs_[side][0];
+            Comb& c1 = combs_[side][1];
+            Comb& c2 = combs_[side][2];
+            Comb& c3 = combs_[side][3];
+            Allpass& a0 = allpasses_[side][0];
+            Allpass& a1 = allpasses_[side][1];
+            for (size_t i = 0; i < mix.frames; ++i) {
+                const float in = send[i] * 0.03f;
+                float sum = c0.Step(in, feedback_, damp_) + c1.Step(in, feedback_, damp_) +
+                            c2.Step(in, feedback_, damp_) + c3.Step(in, feedback_, damp_);
+                sum = a0.Step(sum);
+                out[i] += a1.Step(sum);
             }
         }
     }
@@ -351,10 +349,23 @@ private:
         std::vector<float> buf;
         size_t idx = 0;
         float store = 0;
+        float Step(float in, float feedback, float damp) {
+            const float y = buf[idx];
+            store = y * (1 - damp) + store * damp;
+            buf[idx] = in + store * feedback;
+            if (++idx == buf.size()) idx = 0;
+            return y;
+        }
     };
     struct Allpass {
         std::vector<float> buf;
         size_t idx = 0;
+        float Step(float in) {
+            const float b = buf[idx];
+            buf[idx] = in + b * 0.5f;
+            if (++idx == buf.size()) idx = 0;
+            return b - in;
+        }
     };
     float feedback_, damp_;
     std::array<std::array<Comb, 4>, 2> combs_;
