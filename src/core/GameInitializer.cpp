@@ -2,7 +2,14 @@
 
 #include "core/GameInstance.h"
 #include "core/Log.h"
+#include <climits>
+#include <cstdio>
+
 #include "gameplay/BoosterManager.h"
+#include "gameplay/RunDriver.h"
+#include "platform/Input.h"
+#include "presentation/ObjectPoolManager.h"
+#include "presentation/SoundManager.h"
 #include "net/NetworkAPI.h"
 #include "net/NetworkServerSync.h"
 #include "platform/Application.h"
@@ -15,7 +22,35 @@
 
 namespace {
 GameInitializer* g_instance = nullptr;
-}
+
+// Starts the autopilot's session once the pools are full: a run must never wait on a pool fill.
+class BotLauncher final : public platform::Component {
+public:
+    BotLauncher(int64_t runs, uint64_t seed) : runs_(runs), seed_(seed) {}
+    void Update() override {
+        if (started_ || !ObjectPoolManager::Instance()->Filled()) return;
+        started_ = true;
+        RunDriver* driver = RunDriver::Instance();
+        driver->SetAutopilot(true, [](bool held, platform::Vec2 viewport) {
+            platform::Input::SetSimulatedTouch(held, viewport);
+        });
+        const int32_t runs = runs_ > 0 && runs_ < INT32_MAX ? static_cast<int32_t>(runs_) : INT32_MAX;
+        driver->StartSession(
+            runs, seed_,
+            [](const RunResult& result) {
+                // The only thing the game writes on standard output: one line per finished run.
+                std::fputs((result.ToJsonLine() + "\n").c_str(), stdout);
+                std::fflush(stdout);
+            },
+            [] { platform::Application::Quit(0); });
+    }
+
+private:
+    int64_t runs_;
+    uint64_t seed_;
+    bool started_ = false;
+};
+}  // namespace
 
 GameInitializer::GameInitializer(StartupOptions options) : options_(options) {}
 GameInitializer::~GameInitializer() {
@@ -54,7 +89,15 @@ void GameInitializer::Awake() {
     data_->SetSkinTables(&registry.customizeSpecPlaneManager(), &registry.customizeSpecBulletManager(),
                          &registry.customizeSpecBGMManager());
     booster_ = std::make_unique<BoosterManager>(*data_, *userData_, registry.randomGenerator());
+    // 8. The run: the play field, the plane and the pools (filled over the next frames).
+    RunDriver::Instance()->Setup();
+    // 9. Sound.
+    platform::GameObject& sound = platform::Scene::CreateObject("SoundManager");
+    platform::Scene::DontDestroyOnLoad(sound);
+    sound.AddComponent<SoundManager>().Initialize();
     Log::Notice("[GameInitializer] start-up done");
+
+    if (options_.bot) gameObject().AddComponent<BotLauncher>(options_.runs, registry.randomGenerator().Seed());
 }
 
 void GameInitializer::PollFrame() { NetworkAPI::Update(platform::Time::unscaledDeltaTime()); }

@@ -18,6 +18,8 @@ class UserDataManager;
 struct StartupOptions {
     std::optional<uint64_t> seed;  // fixes the random generator
     bool offline = false;          // no network: the server is never asked
+    bool bot = false;              // the autopilot plays
+    int64_t runs = 0;              // with bot: runs to play, then quit (0: no end)
 };
 
 class GameInitializer final : public platform::Component, private platform::FrameService {

@@ -13,6 +13,16 @@ namespace {
 
 const fs::path kFixture = fs::path(SV_TEST_FIXTURES) / "startup";
 
+// The small data set: the fixture's few tables and patterns, with the shipped scene documents, art and
+// sounds (the game needs those to start, and they stay current this way).
+void MakeSmallDataSet(const fs::path& dir) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(SV_SOURCE_RESOURCES)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && name != "Patterns") fs::copy(entry.path(), dir / name, fs::copy_options::recursive);
+    }
+    fs::copy(kFixture, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
 std::string ReadFile(const fs::path& file) {
     std::ifstream in(file);
     std::stringstream text;
@@ -36,8 +46,9 @@ ProgramRun StartGame(const fs::path& resources, const TempDir& data, std::vector
 }  // namespace
 
 TEST(Startup, SmallDataSetStartsAndRunsItsFrames) {
-    TempDir data;
-    const ProgramRun run = StartGame(kFixture, data);
+    TempDir resources, data;
+    MakeSmallDataSet(resources.path());
+    const ProgramRun run = StartGame(resources.path(), data);
     EXPECT_EQ(0, run.exitCode) << run.err;
     EXPECT_EQ("", run.out);
     EXPECT_TRUE(fs::exists(data.path() / "settings.db"));
@@ -63,7 +74,7 @@ TEST(Startup, BrokenOrMissingTableStopsWithItsName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir resources, data;
-        fs::copy(kFixture, resources.path(), fs::copy_options::recursive);
+        MakeSmallDataSet(resources.path());
         if (c.content) {
             std::ofstream(resources.path() / c.file, std::ios::binary) << c.content;
         } else {

@@ -102,6 +102,8 @@ int main(int argc, char** argv) {
 
     StartupOptions startup;
     startup.seed = options.seed;
+    startup.bot = options.bot;
+    startup.runs = options.runs ? *options.runs : 0;
     // Without the server's certificate there is no trusted server to talk to: play offline.
     startup.offline = options.offline || !canReachServer;
     // From the first message on, an error is reported and ends the game with status 1.
