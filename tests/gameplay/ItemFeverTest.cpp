@@ -241,3 +241,20 @@ TEST(Fever, NoStageTrackIsRequestedDuringFever) {
     gm.PlayBGM();
     EXPECT_EQ(counter, gm.nStageBGMCounter);
 }
+
+// Fever patterns count against the stage's patterns: when they used up the stage, the first
+// pattern after the fever leads to the next stage.
+TEST(Fever, FeverPatternsCountAgainstTheStage) {
+    LiveRun run(ItemPattern(1));
+    GamePlayManager& gm = run.world.gm();
+    ASSERT_EQ(1, gm.nStagePatternCounter);  // stage 1 has two; the fly-in placed the first
+    gm.nNowFever = 4;
+    gm.FeverUp();
+    EXPECT_LE(gm.nStagePatternCounter, 0);
+    run.world.Advance(301);  // the fever ends
+    ASSERT_FALSE(gm.bIsFever);
+    EXPECT_FALSE(gm.IsInvoking("CreateStage"));
+    run.world.Advance(50);  // 0.8 s later the next pattern comes
+    EXPECT_TRUE(gm.IsInvoking("CreateStage"));
+    EXPECT_EQ(1, gm.nGameStage);
+}
