@@ -1,0 +1,108 @@
+#pragma once
+// A headless game for the services tests: the shipped resources, a fresh data folder, the registry with
+// every table, the player data (offline), and the deployment settings a test chooses.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/GameInstance.h"
+#include "core/Log.h"
+#include "core/Singleton.h"
+#include "net/DeploymentSettings.h"
+#include "platform/Engine.h"
+#include "platform/Resources.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "player/DataManager.h"
+#include "player/ServerSync.h"
+#include "player/UserDataManager.h"
+#include "services/AdsManager.h"
+
+namespace services_test {
+
+inline std::filesystem::path MakeTempDir(const char* prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+// Every log line while alive.
+class LogLines {
+public:
+    LogLines() {
+        DebugTool::SetCapture([this](LogSeverity, std::string_view text) { lines.emplace_back(text); });
+    }
+    ~LogLines() { DebugTool::SetCapture({}); }
+    bool Contains(std::string_view part) const {
+        for (const auto& line : lines)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
+class ServicesWorld {
+public:
+    explicit ServicesWorld(DeploymentSettings settings = {}) {
+        SingletonState::appIsClosing() = false;
+        DeploymentSettings::Install(std::move(settings));
+        data_ = MakeTempDir("sv-services-data-");
+        previousRoot_ = platform::Resources::Root();
+        platform::Resources::SetRoot(SV_SOURCE_RESOURCES);
+        backend_ = std::make_unique<platform::HeadlessBackend>();
+        engine_ = std::make_unique<platform::Engine>(*backend_);
+        GameInstance::InitializeFromAwake(3);
+        server_ = std::make_unique<OfflineServerSync>();
+        userData_ = std::make_unique<UserDataManager>(*server_, [] { return std::string("device-1"); });
+        DataManager::Hooks hooks;
+        hooks.deviceUniqueIdentifier = [] { return std::string("device-1"); };
+        hooks.systemLanguage = [] { return std::string("en_US.UTF-8"); };
+        dataManager_ = std::make_unique<DataManager>(*userData_, *server_, std::move(hooks));
+        dataManager_->InitializeOnAwake(data_);
+        GameInstance& registry = GameInstance::Instance();
+        dataManager_->SetSkinTables(&registry.customizeSpecPlaneManager(), &registry.customizeSpecBulletManager(),
+                                    &registry.customizeSpecBGMManager());
+    }
+
+    ~ServicesWorld() {
+        AdsManager::Shutdown();
+        engine_.reset();
+        backend_.reset();
+        dataManager_.reset();
+        userData_.reset();
+        server_.reset();
+        GameInstance::ClearTokenIssued();
+        SingletonState::appIsClosing() = false;
+        DeploymentSettings::Install({});
+        platform::Resources::SetRoot(previousRoot_);
+        std::error_code ec;
+        std::filesystem::remove_all(data_, ec);
+    }
+
+    void Advance(int frames = 1) { backend_->Advance(frames); }
+    platform::HeadlessBackend& backend() { return *backend_; }
+    DataManager& data() { return *dataManager_; }
+    const std::filesystem::path& dataDir() const { return data_; }
+
+private:
+    std::filesystem::path data_;
+    std::filesystem::path previousRoot_;
+    std::unique_ptr<platform::HeadlessBackend> backend_;
+    std::unique_ptr<platform::Engine> engine_;
+    std::unique_ptr<ServerSync> server_;
+    std::unique_ptr<UserDataManager> userData_;
+    std::unique_ptr<DataManager> dataManager_;
+};
+
+inline DeploymentSettings AdSettings(const char* primary, const char* fallback, double breakSeconds = 1) {
+    DeploymentSettings settings;
+    settings.adsPrimary = primary;
+    settings.adsFallback = fallback;
+    settings.adBreakSeconds = breakSeconds;
+    return settings;
+}
+
+}  // namespace services_test
