@@ -55,3 +55,21 @@ TEST(TextRenderer, LinesWrapAndShrinkToTheirBox) {
     style.maxWidthPx = 0;
     EXPECT_GT(text.Measure("one\ntwo", style).y, oneLine.y);
 }
+
+TEST(TextRenderer, ChineseBreaksBetweenCharactersAndTallTextShrinks) {
+    TextRenderer text;
+    TextStyle style;
+    style.linePx = 40;
+    const char* sentence = "观看广告即可继续本局游戏，并保留当前分数。";
+    const SDL_Point oneLine = text.Measure(sentence, style);
+    style.maxWidthPx = oneLine.x / 3 + 20;
+    const SDL_Point wrapped = text.Measure(sentence, style);
+    // Wrapped into about three lines at full size, not squeezed onto one.
+    EXPECT_LE(wrapped.x, style.maxWidthPx);
+    EXPECT_GE(wrapped.y, oneLine.y * 5 / 2);
+    // The same lines in a box only two lines tall come out smaller, inside the box.
+    style.maxHeightPx = oneLine.y * 2;
+    const SDL_Point fitted = text.Measure(sentence, style);
+    EXPECT_LE(fitted.y, style.maxHeightPx);
+    EXPECT_LE(fitted.x, style.maxWidthPx);
+}

@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/Application.h"
 #include "platform/Audio.h"
@@ -32,8 +37,10 @@ public:
     SDL_Renderer* sdl = nullptr;
     SDL_Rect viewport{0, 0, 1, 1};
     desktop::DesktopRenderer* draw = nullptr;
+    size_t lastItemCount = 0;
 
     void Draw(std::span<const DrawItem> items, const ScreenInfo& screen) override {
+        lastItemCount = items.size();
         SDL_RenderSetViewport(sdl, nullptr);
         SDL_SetRenderDrawColor(sdl, kLetterbox.r, kLetterbox.g, kLetterbox.b, 255);
         SDL_RenderClear(sdl);
@@ -42,6 +49,93 @@ public:
         SDL_RenderFillRect(sdl, nullptr);
         draw->Draw(items, screen);
     }
+};
+
+// Measurement aids for the benchmarks, set from the environment and never shown to players:
+//   SV_FRAME_TIMES=FILE        one line per frame: "frame end_ns work_us items" (end_ns on CLOCK_MONOTONIC,
+//                              work_us the frame's time without the pacing wait, items the draw-list length)
+//   SV_DRAW_DUMP=FILE:FROM:N   the draw calls of frames FROM..FROM+N-1, for replaying with plain SDL calls
+class FrameLog {
+public:
+    FrameLog() {
+        if (const char* path = std::getenv("SV_FRAME_TIMES"); path && *path) times_ = std::fopen(path, "w");
+        if (const char* spec = std::getenv("SV_DRAW_DUMP"); spec && *spec) {
+            std::string s(spec);
+            const size_t b = s.rfind(':'), a = b == std::string::npos ? b : s.rfind(':', b - 1);
+            if (a != std::string::npos) {
+                dumpFrom_ = std::atoll(s.c_str() + a + 1);
+                dumpCount_ = std::atoll(s.c_str() + b + 1);
+                dump_ = std::fopen(s.substr(0, a).c_str(), "w");
+            }
+        }
+        calls_.reserve(1024);
+        vertices_.reserve(1024);
+    }
+    ~FrameLog() {
+        if (times_) std::fclose(times_);
+        if (dump_) std::fclose(dump_);
+    }
+    bool dumping(int64_t frame) const { return dump_ && frame >= dumpFrom_ && frame < dumpFrom_ + dumpCount_; }
+
+    void BeforeDraw(int64_t frame, desktop::DesktopRenderer& draw) {
+        calls_.clear();
+        vertices_.clear();
+        draw.SetRecorder(dumping(frame) ? &calls_ : nullptr, &vertices_);
+    }
+
+    void AfterPresent(int64_t frame, std::chrono::steady_clock::time_point start, size_t items,
+                      int windowW, int windowH) {
+        const auto end = std::chrono::steady_clock::now();
+        if (times_) {
+            std::fprintf(times_, "%lld %lld %lld %zu\n", static_cast<long long>(frame),
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(end.time_since_epoch()).count()),
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(end - start).count()),
+                         items);
+        }
+        if (dumping(frame)) WriteDump(frame, windowW, windowH);
+    }
+
+private:
+    void WriteDump(int64_t frame, int windowW, int windowH) {
+        std::fprintf(dump_, "F %lld %d %d\n", static_cast<long long>(frame), windowW, windowH);
+        for (const desktop::DrawCall& c : calls_) {
+            const int id = SourceId(c.source);
+            if (c.vertexCount > 0) {
+                std::fprintf(dump_, "G %d %d %d %d %d %d", id, c.clip.x, c.clip.y, c.clip.w, c.clip.h, c.vertexCount);
+                for (int i = 0; i < c.vertexCount; ++i) {
+                    const SDL_Vertex& v = vertices_[static_cast<size_t>(c.firstVertex + i)];
+                    std::fprintf(dump_, " %.2f %.2f %d %d %d %d %.4f %.4f", v.position.x, v.position.y, v.color.r,
+                                 v.color.g, v.color.b, v.color.a, v.tex_coord.x, v.tex_coord.y);
+                }
+                std::fputc('\n', dump_);
+            } else {
+                std::fprintf(dump_, "C %d %d %d %d %d %.2f %.2f %.2f %.2f %d %d %d %d %d %d %d %d\n", id, c.src.x, c.src.y,
+                             c.src.w, c.src.h, c.dst.x, c.dst.y, c.dst.w, c.dst.h, c.colour.r, c.colour.g, c.colour.b,
+                             c.colour.a, c.clip.x, c.clip.y, c.clip.w, c.clip.h);
+            }
+        }
+    }
+    int SourceId(const std::string* source) {
+        const std::string& text = source ? *source : empty_;
+        auto it = ids_.find(text);
+        if (it != ids_.end()) return it->second;
+        const int id = static_cast<int>(ids_.size());
+        ids_.emplace(text, id);
+        // The text is the rest of the line; a line break inside it is written as \n.
+        std::string flat;
+        for (char ch : text) flat += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+        std::fprintf(dump_, "T %d %s\n", id, flat.c_str());
+        return id;
+    }
+
+    std::FILE* times_ = nullptr;
+    std::FILE* dump_ = nullptr;
+    int64_t dumpFrom_ = 0;
+    int64_t dumpCount_ = 0;
+    std::vector<desktop::DrawCall> calls_;
+    std::vector<SDL_Vertex> vertices_;
+    std::unordered_map<std::string, int> ids_;
+    std::string empty_;
 };
 
 class DesktopBackend final : public Backend {
@@ -80,7 +174,8 @@ public:
         frame_.draw = draw_.get();
         SetAudio(CreateDesktopAudio());
         UpdateViewport();
-        last_ = std::chrono::steady_clock::now();
+        lastStart_ = deadline_ = frameStart_ = std::chrono::steady_clock::now();
+        log_.BeforeDraw(1, *draw_);
     }
 
     ~DesktopBackend() override {
@@ -93,8 +188,9 @@ public:
     }
 
     double BeginFrame(FrameInput& input) override {
+        Pace();
+        frameStart_ = std::chrono::steady_clock::now();
         input = {};
-        input.touching = touching_;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
@@ -103,11 +199,14 @@ public:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     input.focused = false;
                     input.paused = true;
+                    focused_ = false;
+                    // A finger held when the window went away is lifted, not left pressing.
+                    touching_ = false;
+                    fingerId_ = -1;
                 } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                     input.focused = true;
                     input.paused = false;
-                } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    UpdateViewport();
+                    focused_ = true;
                 }
                 break;
             case SDL_KEYDOWN:
@@ -116,39 +215,50 @@ public:
                 if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT) {
+                if (e.button.button == SDL_BUTTON_LEFT && fingerId_ < 0) {
                     touching_ = true;
-                    MoveFinger(static_cast<float>(e.button.x), static_cast<float>(e.button.y), true);
+                    mouseDown_ = true;
+                    MoveFinger(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT) touching_ = false;
+                if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                    MoveFinger(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                    touching_ = false;
+                    mouseDown_ = false;
+                }
                 break;
-            case SDL_MOUSEMOTION: MoveFinger(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), true); break;
+            case SDL_MOUSEMOTION:
+                if (fingerId_ < 0) MoveFinger(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                break;
             case SDL_FINGERDOWN:
-            case SDL_FINGERMOTION:
-                // Touch positions come normalised to the window.
+                // One finger is tracked: the first one down, until it comes up.
+                if (fingerId_ >= 0 || mouseDown_) break;
+                fingerId_ = e.tfinger.fingerId;
                 touching_ = true;
-                MoveFinger(e.tfinger.x * windowW_, e.tfinger.y * windowH_, true);
+                MoveFinger(e.tfinger.x * windowW_, e.tfinger.y * windowH_);
                 break;
-            case SDL_FINGERUP: touching_ = false; break;
+            case SDL_FINGERMOTION:
+                if (e.tfinger.fingerId == fingerId_) MoveFinger(e.tfinger.x * windowW_, e.tfinger.y * windowH_);
+                break;
+            case SDL_FINGERUP:
+                if (e.tfinger.fingerId == fingerId_) {
+                    MoveFinger(e.tfinger.x * windowW_, e.tfinger.y * windowH_);
+                    touching_ = false;
+                    fingerId_ = -1;
+                }
+                break;
             default: break;
             }
         }
-        input.touching = input.touching || touching_;
+        // The window may have been resized, gone fullscreen or moved to a screen of another density.
+        UpdateViewport();
+        input.touching = touching_;
         input.touchViewport = finger_;
         if (screenshotTaken_) input.closeRequested = true;
 
-        // Pace to the target frame rate when the display does not (no vsync, or an unfocused window).
-        const int fps = std::max(1, Application::targetFrameRate() > 0 ? Application::targetFrameRate() : 60);
-        const auto frame = std::chrono::duration<double>(1.0 / fps);
-        auto now = std::chrono::steady_clock::now();
-        if (!vsync_ && now - last_ < frame) {
-            std::this_thread::sleep_for(frame - (now - last_));
-            now = std::chrono::steady_clock::now();
-        }
-        const double seconds = std::chrono::duration<double>(now - last_).count();
-        last_ = now;
+        const double seconds = std::chrono::duration<double>(frameStart_ - lastStart_).count();
+        lastStart_ = frameStart_;
         return seconds;
     }
 
@@ -162,9 +272,30 @@ public:
             screenshotTaken_ = true;
         }
         SDL_RenderPresent(renderer_);
+        log_.AfterPresent(frames_, frameStart_, frame_.lastItemCount, outW_, outH_);
+        log_.BeforeDraw(frames_ + 1, *draw_);
     }
 
 private:
+    // Waits for the frame's turn when the display does not: no vsync, vsync that does not block (as under
+    // Xvfb: seen as frames coming faster than the rate), or an unfocused window that may not be shown.
+    // Deadlines advance by whole frames so the rate does not drift; after a long stall the schedule starts
+    // afresh instead of racing to catch up.
+    void Pace() {
+        const int fps = std::max(1, Application::targetFrameRate() > 0 ? Application::targetFrameRate() : 60);
+        const auto frame =
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps));
+        const auto now = std::chrono::steady_clock::now();
+        if (vsync_ && now - lastStart_ < frame * 3 / 4 && ++fastFrames_ >= 3) vsync_ = false;
+        if (vsync_ && focused_) {
+            deadline_ = now;
+            return;
+        }
+        deadline_ += frame;
+        if (deadline_ < now - frame) deadline_ = now;
+        if (deadline_ > now) std::this_thread::sleep_until(deadline_);
+    }
+
     void UpdateViewport() {
         SDL_GetWindowSize(window_, &windowW_, &windowH_);
         int outW = 0, outH = 0;
@@ -182,8 +313,9 @@ private:
         screen_.safeArea = {};
     }
 
-    // Window coordinates (points) to viewport 0..1, y up; outside the viewport is clamped to its edge.
-    void MoveFinger(float x, float y, bool) {
+    // Window coordinates (points; on a high-density screen the renderer has more pixels than the window has
+    // points) to viewport 0..1, y up; outside the viewport is clamped to its edge.
+    void MoveFinger(float x, float y) {
         const float sx = windowW_ > 0 ? static_cast<float>(outW_) / windowW_ : 1;
         const float sy = windowH_ > 0 ? static_cast<float>(outH_) / windowH_ : 1;
         const float px = x * sx - viewport_.x, py = y * sy - viewport_.y;
@@ -218,11 +350,16 @@ private:
     SDL_Rect viewport_{0, 0, 1, 1};
     int windowW_ = 1, windowH_ = 1, outW_ = 1, outH_ = 1;
     bool touching_ = false;
+    bool mouseDown_ = false;
+    SDL_FingerID fingerId_ = -1;
     Vec2 finger_{0.5f, 0.2f};
-    bool vsync_ = false;
+    bool vsync_ = false;  // the display paces frames (until seen not to)
+    int fastFrames_ = 0;
+    bool focused_ = true;
     bool screenshotTaken_ = false;
     int64_t frames_ = 0;
-    std::chrono::steady_clock::time_point last_;
+    std::chrono::steady_clock::time_point lastStart_, deadline_, frameStart_;
+    FrameLog log_;
 };
 
 }  // namespace

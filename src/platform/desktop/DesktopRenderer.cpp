@@ -1,6 +1,7 @@
 #include "platform/desktop/DesktopRenderer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "platform/Widgets.h"
@@ -11,12 +12,28 @@ constexpr float kPi = 3.14159265358979f;
 // Text textures not drawn for this many frames are dropped (a label that changes every frame leaves its
 // old texts behind).
 constexpr int64_t kTextKeepFrames = 120;
+// A transform whose off-diagonal terms are this small (relative) draws as an upright quad.
+constexpr float kUpright = 1e-4f;
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+void AppendInt(std::string& s, int v) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    s.append(digits, end);
+}
 }  // namespace
+
+int TextStep(int px) {
+    px = std::max(px, 1);
+    int step = 8;
+    while (step < px) step += std::max(2, step / 12);
+    return step;
+}
 
 DesktopRenderer::DesktopRenderer(SDL_Renderer* renderer) : renderer_(renderer), sprites_(renderer) {
     vertices_.reserve(512);
+    key_.reserve(256);
 }
 
 DesktopRenderer::~DesktopRenderer() {
@@ -25,8 +42,10 @@ DesktopRenderer::~DesktopRenderer() {
 }
 
 void DesktopRenderer::BeginScreen(const ScreenInfo& screen) {
-    pixelsPerUnit_ = static_cast<float>(screen.width) / 1024.0f;
-    layoutHeight_ = 1024.0f * static_cast<float>(screen.height) / static_cast<float>(std::max(screen.width, 1));
+    viewportW_ = std::max(screen.width, 1);
+    viewportH_ = std::max(screen.height, 1);
+    pixelsPerUnit_ = static_cast<float>(viewportW_) / 1024.0f;
+    layoutHeight_ = 1024.0f * static_cast<float>(viewportH_) / static_cast<float>(viewportW_);
 }
 
 SDL_FPoint DesktopRenderer::ToPixels(Vec2 p) const {
@@ -35,8 +54,8 @@ SDL_FPoint DesktopRenderer::ToPixels(Vec2 p) const {
 
 SDL_Point DesktopRenderer::PixelSize(const Affine2D& world, Vec2 localSize) const {
     const Vec2 scale = world.Scale();
-    return {static_cast<int>(std::ceil(std::fabs(localSize.x * scale.x) * pixelsPerUnit_)),
-            static_cast<int>(std::ceil(std::fabs(localSize.y * scale.y) * pixelsPerUnit_))};
+    return {static_cast<int>(std::lround(std::fabs(localSize.x * scale.x) * pixelsPerUnit_)),
+            static_cast<int>(std::lround(std::fabs(localSize.y * scale.y) * pixelsPerUnit_))};
 }
 
 SDL_Color DesktopRenderer::ColourOf(const DrawItem& item) const {
@@ -44,34 +63,107 @@ SDL_Color DesktopRenderer::ColourOf(const DrawItem& item) const {
     return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(item.alpha)};
 }
 
-void DesktopRenderer::Quad(SDL_Texture* texture, const Affine2D& world, Rect local, Rect uv, SDL_Color colour) {
-    if (local.Empty() || colour.a == 0) return;
+bool DesktopRenderer::AtRest(const Widget* widget, int width, int height) {
+    // A slow tween repeats a size for a frame or two: only a few frames of the same size count as rest.
+    constexpr int kRestFrames = 3;
+    SizeMemo& memo = sizes_[widget];
+    if (memo.frame < frame_ - 1) memo.still = kRestFrames;  // new, or shown again: draw it exactly at once
+    else if (memo.width == width && memo.height == height) memo.still = std::min(memo.still + 1, kRestFrames);
+    else memo.still = 0;
+    memo.width = width;
+    memo.height = height;
+    memo.frame = frame_;
+    return memo.still >= kRestFrames;
+}
+
+void DesktopRenderer::ApplyClip(const Rect& clip) {
+    SDL_Rect want{};
+    if (!clip.Empty()) {
+        const SDL_FPoint topLeft = ToPixels({clip.x, clip.y + clip.height});
+        const SDL_FPoint bottomRight = ToPixels({clip.x + clip.width, clip.y});
+        want.x = static_cast<int>(std::floor(topLeft.x));
+        want.y = static_cast<int>(std::floor(topLeft.y));
+        want.w = std::max(0, static_cast<int>(std::ceil(bottomRight.x)) - want.x);
+        want.h = std::max(0, static_cast<int>(std::ceil(bottomRight.y)) - want.y);
+        // A window that shows nothing still clips (to one pixel off screen), never reads as "no clip".
+        if (want.w == 0 || want.h == 0) want = {-2, -2, 1, 1};
+    }
+    if (want.x == clip_.x && want.y == clip_.y && want.w == clip_.w && want.h == clip_.h) return;
+    clip_ = want;
+    SDL_RenderSetClipRect(renderer_, want.w > 0 ? &want : nullptr);
+}
+
+void DesktopRenderer::Triangles(SDL_Texture* texture, const std::string* source, const SDL_Vertex* v, int count) {
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    SDL_RenderGeometry(renderer_, texture, v, count, nullptr, 0);
+    if (record_) {
+        DrawCall call;
+        call.source = source;
+        call.clip = clip_;
+        call.firstVertex = static_cast<int>(recordVertices_->size());
+        call.vertexCount = count;
+        recordVertices_->insert(recordVertices_->end(), v, v + count);
+        record_->push_back(call);
+    }
+}
+
+void DesktopRenderer::Quad(SDL_Texture* texture, const std::string* source, int texW, int texH,
+                           const Affine2D& world, Rect local, Rect uv, SDL_Color colour) {
+    if (local.Empty() || colour.a == 0 || !texture) return;
+    const float size = std::fabs(world.a) + std::fabs(world.d);
+    if (world.a > 0 && world.d > 0 && std::fabs(world.b) <= kUpright * size && std::fabs(world.c) <= kUpright * size) {
+        const SDL_FPoint topLeft = ToPixels(world.Apply({local.x, local.y + local.height}));
+        SDL_FRect dst{topLeft.x, topLeft.y, local.width * world.a * pixelsPerUnit_, local.height * world.d * pixelsPerUnit_};
+        SDL_Rect src{static_cast<int>(std::lround(uv.x * texW)), static_cast<int>(std::lround(uv.y * texH)),
+                     static_cast<int>(std::lround(uv.width * texW)), static_cast<int>(std::lround(uv.height * texH))};
+        if (src.w <= 0 || src.h <= 0) return;
+        const bool whole = src.x == 0 && src.y == 0 && src.w == texW && src.h == texH;
+        // Within half a pixel of the texture's own size: land on whole pixels and copy texel for texel.
+        if (std::fabs(dst.w - src.w) < 0.5f && std::fabs(dst.h - src.h) < 0.5f) {
+            dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(src.w), static_cast<float>(src.h)};
+        }
+        SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
+        SDL_SetTextureAlphaMod(texture, colour.a);
+        SDL_RenderCopyF(renderer_, texture, whole ? nullptr : &src, &dst);
+        if (record_) {
+            DrawCall call;
+            call.source = source;
+            if (!whole) call.src = src;
+            call.dst = dst;
+            call.colour = colour;
+            call.clip = clip_;
+            record_->push_back(call);
+        }
+        return;
+    }
+    // Rotated or mirrored: two triangles carry the whole transform.
     const Vec2 corners[4] = {{local.x, local.y + local.height},
                              {local.x + local.width, local.y + local.height},
                              {local.x + local.width, local.y},
                              {local.x, local.y}};
-    // Texture v runs downward, layout y upward.
     const SDL_FPoint uvs[4] = {{uv.x, uv.y}, {uv.x + uv.width, uv.y}, {uv.x + uv.width, uv.y + uv.height},
                                {uv.x, uv.y + uv.height}};
-    SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i) v[i] = {ToPixels(world.Apply(corners[i])), colour, uvs[i]};
-    static const int indices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
+    SDL_Vertex quad[4];
+    for (int i = 0; i < 4; ++i) quad[i] = {ToPixels(world.Apply(corners[i])), colour, uvs[i]};
+    const SDL_Vertex v[6] = {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
+    Triangles(texture, source, v, 6);
 }
 
 void DesktopRenderer::DrawSprite(const Sprite& sprite, const DrawItem& item) {
     if (sprite.spriteName.empty()) return;
     const Rect local = sprite.LocalRect();
     const SDL_Point px = PixelSize(item.world, sprite.size);
+    if (px.x <= 0 || px.y <= 0) return;
     key_ = "sprites/";
     key_ += sprite.spriteName;
-    SDL_Texture* texture = sprites_.Get(key_, px.x, px.y, sprite.greyscale);
-    if (!texture) return;
+    const CachedPicture& pic = sprites_.Get(key_, px.x, px.y, sprite.greyscale, AtRest(&sprite, px.x, px.y));
+    if (!pic.texture) return;
     const SDL_Color colour = ColourOf(item);
     const float amount = std::clamp(sprite.fillAmount, 0.0f, 1.0f);
     switch (sprite.fill) {
     case FillKind::None:
-        Quad(texture, item.world, local, {0, 0, 1, 1}, colour);
+        Quad(pic.texture, &pic.source, pic.width, pic.height, item.world, local, {0, 0, 1, 1}, colour);
         break;
     case FillKind::Horizontal: {
         Rect part = local;
@@ -81,7 +173,7 @@ void DesktopRenderer::DrawSprite(const Sprite& sprite, const DrawItem& item) {
             part.x = local.x + local.width - part.width;
             uv.x = 1 - amount;
         }
-        Quad(texture, item.world, part, uv, colour);
+        Quad(pic.texture, &pic.source, pic.width, pic.height, item.world, part, uv, colour);
         break;
     }
     case FillKind::Vertical: {
@@ -92,34 +184,44 @@ void DesktopRenderer::DrawSprite(const Sprite& sprite, const DrawItem& item) {
             part.y = local.y + local.height - part.height;
             uv.y = 0;
         }
-        Quad(texture, item.world, part, uv, colour);
+        Quad(pic.texture, &pic.source, pic.width, pic.height, item.world, part, uv, colour);
         break;
     }
     case FillKind::Radial360: {
         if (amount <= 0) return;
-        // A fan from the centre, clockwise from the top (anticlockwise when inverted).
-        const int segments = std::max(3, static_cast<int>(std::ceil(amount * 48)));
+        if (amount >= 1) {
+            Quad(pic.texture, &pic.source, pic.width, pic.height, item.world, local, {0, 0, 1, 1}, colour);
+            return;
+        }
+        // A fan from the centre, clockwise from the top (anticlockwise when inverted), its points on the
+        // rectangle's edge (a square clock, like a cooldown sweep). Between the start, each corner the sweep
+        // passes and its end, the edge is one straight side: one triangle each.
         const Vec2 centre = local.Centre();
         const float rx = local.width * 0.5f, ry = local.height * 0.5f;
-        vertices_.clear();
+        const float dir = sprite.fillInvert ? -1.0f : 1.0f;
         auto vertexAt = [&](Vec2 p) {
-            const float u = (p.x - local.x) / local.width, vv = 1 - (p.y - local.y) / local.height;
-            vertices_.push_back({ToPixels(item.world.Apply(p)), colour, {u, vv}});
+            const float u = (p.x - local.x) / local.width, v = 1 - (p.y - local.y) / local.height;
+            return SDL_Vertex{ToPixels(item.world.Apply(p)), colour, {u, v}};
         };
-        for (int i = 0; i < segments; ++i) {
-            const float a0 = amount * 2 * kPi * i / segments, a1 = amount * 2 * kPi * (i + 1) / segments;
-            const float dir = sprite.fillInvert ? -1.0f : 1.0f;
-            // Points on the rectangle's edge (a square clock, like a cooldown sweep), not on an ellipse.
-            auto edge = [&](float a) {
-                const float sx = std::sin(a) * dir, cy = std::cos(a);
-                const float k = 1.0f / std::max(std::fabs(sx), std::fabs(cy));
-                return Vec2{centre.x + sx * k * rx, centre.y + cy * k * ry};
-            };
-            vertexAt(centre);
-            vertexAt(edge(a0));
-            vertexAt(edge(a1));
+        auto edge = [&](float a) {
+            const float sx = std::sin(a) * dir, cy = std::cos(a);
+            const float k = 1.0f / std::max(std::fabs(sx), std::fabs(cy));
+            return Vec2{centre.x + sx * k * rx, centre.y + cy * k * ry};
+        };
+        const float end = amount * 2 * kPi;
+        float stops[6];
+        int n = 0;
+        stops[n++] = 0;
+        for (float corner = kPi * 0.25f; corner < end; corner += kPi * 0.5f) stops[n++] = corner;
+        stops[n++] = end;
+        vertices_.clear();
+        const SDL_Vertex middle = vertexAt(centre);
+        for (int i = 0; i + 1 < n; ++i) {
+            vertices_.push_back(middle);
+            vertices_.push_back(vertexAt(edge(stops[i])));
+            vertices_.push_back(vertexAt(edge(stops[i + 1])));
         }
-        SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
+        Triangles(pic.texture, &pic.source, vertices_.data(), static_cast<int>(vertices_.size()));
         break;
     }
     }
@@ -131,8 +233,9 @@ void DesktopRenderer::DrawTexture(const Texture& texture, const DrawItem& item) 
     const float tilesX = std::max(texture.tiling.x, 0.01f), tilesY = std::max(texture.tiling.y, 0.01f);
     const Vec2 tileSize{local.width / tilesX, local.height / tilesY};
     const SDL_Point px = PixelSize(item.world, tileSize);
-    SDL_Texture* sdl = sprites_.Get(texture.textureName, px.x, px.y, false);
-    if (!sdl) return;
+    if (px.x <= 0 || px.y <= 0) return;
+    const CachedPicture& pic = sprites_.Get(texture.textureName, px.x, px.y, false, AtRest(&texture, px.x, px.y));
+    if (!pic.texture) return;
     const SDL_Color colour = ColourOf(item);
     // Tiles start at the lower-left corner moved by the offset; the ones cut by the edges get part of the picture.
     const float offX = texture.uvOffset.x - std::floor(texture.uvOffset.x);
@@ -146,7 +249,7 @@ void DesktopRenderer::DrawTexture(const Texture& texture, const DrawItem& item) 
             const Rect part{local.x + x0 * tileSize.x, local.y + y0 * tileSize.y, (x1 - x0) * tileSize.x,
                             (y1 - y0) * tileSize.y};
             const Rect uv{x0 - tx, 1 - (y1 - ty), x1 - x0, y1 - y0};
-            Quad(sdl, item.world, part, uv, colour);
+            Quad(pic.texture, &pic.source, pic.width, pic.height, item.world, part, uv, colour);
         }
     }
 }
@@ -154,22 +257,37 @@ void DesktopRenderer::DrawTexture(const Texture& texture, const DrawItem& item) 
 void DesktopRenderer::DrawLabel(const Label& label, const DrawItem& item) {
     if (label.text.empty()) return;
     const Vec2 scale = item.world.Scale();
-    const float unitsToPx = pixelsPerUnit_ * std::fabs(scale.y);
-    if (unitsToPx <= 0) return;
+    const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
+    if (sx <= 0 || sy <= 0) return;
+    // The line height on screen; while it keeps changing, text is made at a step and drawn scaled.
+    const int exact = static_cast<int>(std::lround(label.fontSize * pixelsPerUnit_ * sy));
+    if (exact < 2) return;
+    const int linePx = AtRest(&label, exact, 0) ? exact : TextStep(exact);
+    // Texture pixels per screen pixel; the box in texture pixels then follows from the line height alone,
+    // so a stepped size always makes the same texture.
+    const float k = static_cast<float>(linePx) / (label.fontSize * pixelsPerUnit_ * sy);
     TextStyle style;
-    style.linePx = std::max(4, static_cast<int>(std::lround(label.fontSize * unitsToPx)));
+    style.linePx = linePx;
     style.bold = label.bold;
-    style.maxWidthPx = label.size.x > 0 ? static_cast<int>(label.size.x * pixelsPerUnit_ * std::fabs(scale.x)) : 0;
+    style.maxWidthPx = label.size.x > 0 ? static_cast<int>(label.size.x * pixelsPerUnit_ * sx * k) : 0;
+    style.maxHeightPx = label.size.x > 0 && label.size.y > 0 ? static_cast<int>(label.size.y * pixelsPerUnit_ * sy * k) : 0;
     style.align = label.align == TextAlign::Left ? 0 : label.align == TextAlign::Right ? 2 : 1;
     key_ = label.text;
     key_ += '|';
-    key_ += std::to_string(style.linePx);
+    AppendInt(key_, style.linePx);
     key_ += '|';
-    key_ += std::to_string(style.maxWidthPx);
+    AppendInt(key_, style.maxWidthPx);
+    key_ += '|';
+    AppendInt(key_, style.maxHeightPx);
     key_ += style.bold ? "|b" : "|r";
     key_ += static_cast<char>('0' + style.align);
-    CachedText& cached = texts_[key_];
-    if (!cached.texture && cached.lastUsedFrame == 0) {
+    key_ += text_.traditionalChinese() ? 't' : 's';
+    auto it = texts_.find(key_);
+    if (it == texts_.end()) it = texts_.emplace(key_, CachedText{}).first;
+    CachedText& cached = it->second;
+    if (!cached.tried) {
+        cached.tried = true;
+        ++textRenders_;
         if (SDL_Surface* surface = text_.Render(label.text, style)) {
             cached.texture = SDL_CreateTextureFromSurface(renderer_, surface);
             cached.width = surface->w;
@@ -177,40 +295,49 @@ void DesktopRenderer::DrawLabel(const Label& label, const DrawItem& item) {
             SDL_FreeSurface(surface);
             if (cached.texture) SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
         }
+        cached.source = "text " + key_.substr(label.text.size() + 1) + ' ' + label.text;
     }
     cached.lastUsedFrame = frame_;
     if (!cached.texture) return;
-    const float w = cached.width / (pixelsPerUnit_ * std::fabs(scale.x));
-    const float h = cached.height / unitsToPx;
+    const float w = cached.width / (pixelsPerUnit_ * sx * k);
+    const float h = cached.height / (pixelsPerUnit_ * sy * k);
     const Rect box = label.LocalRect();
     float x = box.x + (box.width - w) * 0.5f;
-    if (label.size.x > 0 && label.align == TextAlign::Left) x = box.x;
-    if (label.size.x > 0 && label.align == TextAlign::Right) x = box.x + box.width - w;
+    if (label.align == TextAlign::Left) x = box.x;
+    if (label.align == TextAlign::Right) x = box.x + box.width - w;
     const float y = box.y + (box.height - h) * 0.5f;
-    Quad(cached.texture, item.world, {x, y, w, h}, {0, 0, 1, 1}, ColourOf(item));
+    Quad(cached.texture, &cached.source, cached.width, cached.height, item.world, {x, y, w, h}, {0, 0, 1, 1},
+         ColourOf(item));
 }
 
 void DesktopRenderer::DrawParticles(const ParticleBurst& burst, const DrawItem& item) {
     if (!burst.IsPlaying() || burst.spriteName.empty()) return;
     const SDL_Point px = PixelSize(item.world, {burst.particleSize, burst.particleSize});
+    if (px.x <= 0 || px.y <= 0) return;
     key_ = "sprites/";
     key_ += burst.spriteName;
-    SDL_Texture* texture = sprites_.Get(key_, px.x, px.y, false);
-    if (!texture) return;
+    // Particles change size as they fly: always the stepped size.
+    const CachedPicture& pic = sprites_.Get(key_, px.x, px.y, false, false);
+    if (!pic.texture) return;
     SDL_Color colour = ColourOf(item);
     const uint8_t baseAlpha = colour.a;
     for (int i = 0; i < burst.count; ++i) {
         const ParticleBurst::Particle p = burst.ParticleAt(i);
         colour.a = static_cast<uint8_t>(baseAlpha * std::clamp(p.alpha, 0.0f, 1.0f));
         const float half = p.size * 0.5f;
-        Quad(texture, item.world, {p.offset.x - half, p.offset.y - half, p.size, p.size}, {0, 0, 1, 1}, colour);
+        Quad(pic.texture, &pic.source, pic.width, pic.height, item.world,
+             {p.offset.x - half, p.offset.y - half, p.size, p.size}, {0, 0, 1, 1}, colour);
     }
 }
 
 void DesktopRenderer::Draw(std::span<const DrawItem> items, const ScreenInfo& screen) {
     ++frame_;
     BeginScreen(screen);
+    clip_ = {};
+    SDL_RenderSetClipRect(renderer_, nullptr);
     for (const DrawItem& item : items) {
+        if (item.alpha <= 0) continue;
+        ApplyClip(item.clip);
         switch (item.widget->kind()) {
         case WidgetKind::Sprite: DrawSprite(static_cast<const Sprite&>(*item.widget), item); break;
         case WidgetKind::Texture: DrawTexture(static_cast<const Texture&>(*item.widget), item); break;
@@ -218,10 +345,14 @@ void DesktopRenderer::Draw(std::span<const DrawItem> items, const ScreenInfo& sc
         case WidgetKind::ParticleBurst: DrawParticles(static_cast<const ParticleBurst&>(*item.widget), item); break;
         }
     }
-    if (frame_ % 60 == 0) EvictUnusedTexts();
+    if (clip_.w > 0) {
+        clip_ = {};
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+    if (frame_ % 60 == 0) Evict();
 }
 
-void DesktopRenderer::EvictUnusedTexts() {
+void DesktopRenderer::Evict() {
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (frame_ - it->second.lastUsedFrame > kTextKeepFrames) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
@@ -229,6 +360,11 @@ void DesktopRenderer::EvictUnusedTexts() {
         } else {
             ++it;
         }
+    }
+    // Widgets not drawn for a while (destroyed, or hidden) forget their last size.
+    for (auto it = sizes_.begin(); it != sizes_.end();) {
+        if (frame_ - it->second.frame > kTextKeepFrames) it = sizes_.erase(it);
+        else ++it;
     }
 }
 

@@ -3,11 +3,20 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <charconv>
 #include <iostream>
 
 #include "platform/Resources.h"
 
 namespace platform::desktop {
+
+namespace {
+void AppendInt(std::string& s, int v) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    s.append(digits, end);
+}
+}  // namespace
 
 int RasterStep(int px) {
     px = std::max(px, 1);
@@ -19,46 +28,48 @@ int RasterStep(int px) {
 }
 
 SpriteCache::~SpriteCache() {
-    for (auto& [key, texture] : textures_)
-        if (texture) SDL_DestroyTexture(texture);
+    for (auto& [key, picture] : textures_)
+        if (picture.texture) SDL_DestroyTexture(picture.texture);
 }
 
-SDL_Texture* SpriteCache::Get(std::string_view file, int widthPx, int heightPx, bool greyscale) {
-    const int w = RasterStep(widthPx), h = RasterStep(heightPx);
+const CachedPicture& SpriteCache::Get(std::string_view file, int widthPx, int heightPx, bool greyscale, bool exact) {
+    const int w = exact ? std::clamp(widthPx, 1, 4096) : RasterStep(widthPx);
+    const int h = exact ? std::clamp(heightPx, 1, 4096) : RasterStep(heightPx);
     key_.assign(file);
     key_ += '|';
-    key_ += std::to_string(w);
+    AppendInt(key_, w);
     key_ += '|';
-    key_ += std::to_string(h);
+    AppendInt(key_, h);
     key_ += greyscale ? "|g" : "|c";
     auto it = textures_.find(key_);
     if (it != textures_.end()) return it->second;
-    SDL_Texture* texture = Load(std::string(file), w, h, greyscale);
-    textures_.emplace(key_, texture);
-    return texture;
+    return textures_.emplace(key_, Load(std::string(file), w, h, greyscale)).first->second;
 }
 
-SDL_Texture* SpriteCache::Load(const std::string& file, int widthPx, int heightPx, bool greyscale) {
+CachedPicture SpriteCache::Load(const std::string& file, int widthPx, int heightPx, bool greyscale) {
+    CachedPicture picture;
     const auto path = Resources::Find(file);
     if (!path) {
-        static std::unordered_map<std::string, bool> reported;
-        if (!reported[file]) {
-            reported[file] = true;
+        if (!reported_[file]) {
+            reported_[file] = true;
             std::cerr << "volley: missing picture " << file << ".svg\n";
         }
-        return nullptr;
+        return picture;
     }
     SDL_RWops* rw = SDL_RWFromFile(path->c_str(), "rb");
-    if (!rw) return nullptr;
+    if (!rw) return picture;
     SDL_Surface* loaded = IMG_LoadSizedSVG_RW(rw, widthPx, heightPx);
     SDL_RWclose(rw);
     if (!loaded) {
-        std::cerr << "volley: cannot read picture " << path->string() << ": " << IMG_GetError() << '\n';
-        return nullptr;
+        if (!reported_[file]) {
+            reported_[file] = true;
+            std::cerr << "volley: cannot read picture " << path->string() << ": " << IMG_GetError() << '\n';
+        }
+        return picture;
     }
     SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(loaded);
-    if (!surface) return nullptr;
+    if (!surface) return picture;
     if (greyscale) {
         SDL_LockSurface(surface);
         for (int y = 0; y < surface->h; ++y) {
@@ -72,10 +83,14 @@ SDL_Texture* SpriteCache::Load(const std::string& file, int widthPx, int heightP
         }
         SDL_UnlockSurface(surface);
     }
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    picture.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    picture.width = surface->w;
+    picture.height = surface->h;
     SDL_FreeSurface(surface);
-    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    return texture;
+    if (picture.texture) SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);
+    picture.source = "svg " + std::to_string(picture.width) + ' ' + std::to_string(picture.height) + ' ' +
+                     (greyscale ? "1 " : "0 ") + path->string();
+    return picture;
 }
 
 }  // namespace platform::desktop

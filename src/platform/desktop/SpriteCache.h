@@ -10,6 +10,14 @@
 
 namespace platform::desktop {
 
+struct CachedPicture {
+    SDL_Texture* texture = nullptr;  // nullptr: missing or unreadable
+    int width = 0;                   // pixels of the rasterisation
+    int height = 0;
+    // What made it, for replaying a frame elsewhere: "svg <w> <h> <grey 0|1> <file path>".
+    std::string source;
+};
+
 class SpriteCache {
 public:
     explicit SpriteCache(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -18,20 +26,22 @@ public:
     SpriteCache& operator=(const SpriteCache&) = delete;
 
     // `file` is a path under the resources folder without extension ("sprites/block_num_lv1", "BG/bg_sea_01").
-    // Sizes are rounded up to steps so that a tween of scale does not rasterise every frame.
-    // nullptr when the picture is missing or unreadable (reported once per name).
-    SDL_Texture* Get(std::string_view file, int widthPx, int heightPx, bool greyscale);
+    // `exact`: rasterise at this very size (a widget at rest, drawn pixel for pixel); otherwise the size is
+    // rounded up to a step, so a tween of scale rasterises only a few sizes and draws them scaled down.
+    // Never nullptr; its texture is nullptr when the picture is missing or unreadable (reported once per name).
+    const CachedPicture& Get(std::string_view file, int widthPx, int heightPx, bool greyscale, bool exact);
     size_t size() const { return textures_.size(); }
 
 private:
-    SDL_Texture* Load(const std::string& file, int widthPx, int heightPx, bool greyscale);
+    CachedPicture Load(const std::string& file, int widthPx, int heightPx, bool greyscale);
 
     SDL_Renderer* renderer_;
-    std::unordered_map<std::string, SDL_Texture*> textures_;  // key: file|w|h|g ; nullptr = missing
-    std::string key_;                                         // reused to build keys
+    std::unordered_map<std::string, CachedPicture> textures_;  // key: file|w|h|g
+    std::unordered_map<std::string, bool> reported_;           // missing pictures already named
+    std::string key_;                                          // reused to build keys
 };
 
-// The size a rasterisation is made at: a small set of steps above the asked size.
+// The size a rasterisation is made at: a small set of steps at or above the asked size (about 12% apart).
 int RasterStep(int px);
 
 }  // namespace platform::desktop

@@ -37,6 +37,18 @@ Script ScriptOf(uint32_t cp) {
     return Script::Latin;
 }
 
+// Punctuation that must not start a line.
+bool IsClosing(uint32_t cp) {
+    switch (cp) {
+    case 0x3001: case 0x3002: case 0xFF0C: case 0xFF0E: case 0xFF01: case 0xFF1F: case 0xFF1A: case 0xFF1B:
+    case 0xFF09: case 0x300D: case 0x300F: case 0x3011: case 0x300B: case 0x3009: case 0x201D: case 0x2019:
+    case ',': case '.': case '!': case '?': case ':': case ';': case ')': case '%':
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 TextRenderer::TextRenderer() {
@@ -137,22 +149,48 @@ std::vector<std::string> TextRenderer::WrapLines(std::string_view text, const Te
         if (style.maxWidthPx <= 0) {
             lines.emplace_back(line);
         } else {
-            // Greedy word wrap at spaces.
-            std::string current;
-            size_t wordStart = 0;
-            while (wordStart <= line.size()) {
-                size_t wordEnd = line.find(' ', wordStart);
-                if (wordEnd == std::string_view::npos) wordEnd = line.size();
-                const std::string_view word = line.substr(wordStart, wordEnd - wordStart);
-                std::string candidate = current.empty() ? std::string(word) : current + " " + std::string(word);
+            // Greedy: pieces are words (split at spaces) and single Chinese characters, which may break
+            // anywhere except before closing punctuation.
+            std::string current, candidate;
+            bool spaceBefore = false;
+            size_t i = 0;
+            while (i < line.size()) {
+                if (line[i] == ' ') {
+                    spaceBefore = !current.empty();
+                    ++i;
+                    continue;
+                }
+                const size_t pieceStart = i;
+                size_t next = i;
+                const uint32_t first = NextCodePoint(line, next);
+                if (ScriptOf(first) == Script::Han && !IsClosing(first)) {
+                    i = next;
+                } else {
+                    while (i < line.size() && line[i] != ' ') {
+                        size_t probe = i;
+                        const uint32_t cp = NextCodePoint(line, probe);
+                        if (i > pieceStart && ScriptOf(cp) == Script::Han && !IsClosing(cp)) break;
+                        i = probe;
+                    }
+                }
+                // Closing punctuation stays with what it closes.
+                while (i < line.size()) {
+                    size_t probe = i;
+                    if (!IsClosing(NextCodePoint(line, probe))) break;
+                    i = probe;
+                }
+                const std::string_view piece = line.substr(pieceStart, i - pieceStart);
+                candidate = current;
+                if (spaceBefore) candidate += ' ';
+                candidate += piece;
                 SplitRuns(candidate, runs);
                 if (!current.empty() && LineWidth(runs, style.bold, pointSize) > style.maxWidthPx) {
                     lines.push_back(current);
-                    current = std::string(word);
+                    current.assign(piece);
                 } else {
-                    current = std::move(candidate);
+                    current.swap(candidate);
                 }
-                wordStart = wordEnd + 1;
+                spaceBefore = false;
             }
             lines.push_back(current);
         }
@@ -201,8 +239,9 @@ SDL_Surface* TextRenderer::Render(std::string_view text, const TextStyle& style)
     int pointSize = std::max(4, static_cast<int>(std::lround(style.linePx / kLineHeightPerPoint)));
     std::vector<std::string> lines;
     std::vector<SDL_Surface*> rendered;
-    // A line too wide for the box even after wrapping is drawn smaller, never cut.
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    // Text too wide for the box even after wrapping (or, in several lines, too tall) is drawn smaller,
+    // never cut.
+    for (int attempt = 0; attempt < 12; ++attempt) {
         lines = WrapLines(text, style, pointSize);
         int widest = 0;
         std::vector<Run> runs;
@@ -210,8 +249,13 @@ SDL_Surface* TextRenderer::Render(std::string_view text, const TextStyle& style)
             SplitRuns(line, runs);
             widest = std::max(widest, LineWidth(runs, style.bold, pointSize));
         }
-        if (style.maxWidthPx <= 0 || widest <= style.maxWidthPx || pointSize <= 6) break;
-        pointSize = std::max(6, static_cast<int>(pointSize * static_cast<float>(style.maxWidthPx) / widest));
+        const int tall = static_cast<int>(lines.size()) * std::max(1, static_cast<int>(std::lround(pointSize * kLineHeightPerPoint)));
+        float factor = 1;
+        if (style.maxWidthPx > 0 && widest > style.maxWidthPx) factor = static_cast<float>(style.maxWidthPx) / widest;
+        if (style.maxHeightPx > 0 && lines.size() > 1 && tall > style.maxHeightPx)
+            factor = std::min(factor, static_cast<float>(style.maxHeightPx) / tall);
+        if (factor >= 1 || pointSize <= 6) break;
+        pointSize = std::max(6, std::min(pointSize - 1, static_cast<int>(pointSize * factor)));
     }
     int width = 0, height = 0;
     const int lineHeight = std::max(1, static_cast<int>(std::lround(pointSize * kLineHeightPerPoint)));

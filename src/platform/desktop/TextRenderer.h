@@ -1,8 +1,9 @@
 #pragma once
 // Text through SDL2_ttf with the Noto fonts: Latin, Thai, Korean and Chinese. A label's text is cut into runs
 // by script, each run is shaped with its own font, and the runs are joined on one line (the Thai font has no
-// digits, the Latin one no Thai). Lines break at "\n" and, when a box width is given, between words;
-// a line that still does not fit is drawn smaller. Works without a window (layout checks use it).
+// digits, the Latin one no Thai). Lines break at "\n" and, when a box width is given, between words and
+// between Chinese characters (never before closing punctuation); text that still does not fit the box's
+// width (or, in several lines, its height) is drawn smaller. Works without a window (layout checks use it).
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -20,6 +21,7 @@ struct TextStyle {
     int linePx = 32;       // height of one line, pixels
     bool bold = false;
     int maxWidthPx = 0;    // 0: no limit
+    int maxHeightPx = 0;   // 0: no limit; text of several lines that would be taller is drawn smaller
     int align = 1;         // 0 left, 1 centre, 2 right
 };
 
@@ -37,6 +39,7 @@ public:
     SDL_Point Measure(std::string_view text, const TextStyle& style);
     // Chinese text uses the traditional or the simplified face (the game's language decides).
     void PreferTraditionalChinese(bool traditional) { traditional_ = traditional; }
+    bool traditionalChinese() const { return traditional_; }
 
     const std::string& error() const { return error_; }
 
