@@ -74,10 +74,11 @@ void Autopilot::Hold(float x, float y) {
 }
 
 void Autopilot::LateUpdate() {
-    RunDriver* driver = RunDriver::Instance();
     GamePlayManager* gm = GamePlayManager::Instance();
+    IPlayScreen* driver = gm->PlayScreen();
+    if (!driver) return;
     PlayPlane* plane = driver->CurrentPlane();
-    if (!driver->RunInProgress() || !plane || !plane->gameObject().activeInHierarchy() || plane->IsExploding()) {
+    if (!driver->RunOnScreen() || !plane || !plane->gameObject().activeInHierarchy() || plane->IsExploding()) {
         Release();
         return;
     }
@@ -99,9 +100,9 @@ void Autopilot::LateUpdate() {
     for (size_t i = 0; i < plane->objShotEffect.size(); ++i)
         if (plane->objShotEffect[i] && plane->objShotEffect[i]->activeSelf()) lines = static_cast<int>(i) + 1;
     const float basePower = plane->planeSpec ? static_cast<float>(plane->planeSpec->ShootingPower) : 1.0f;
-    const float interval = std::max(driver->shownSpeed, 1.0f / 60.0f);
-    const float dps = (basePower + driver->shownPower) * static_cast<float>(lines) / interval;
-    const bool fever = driver->feverDisplay;
+    const float interval = std::max(driver->ShownSpeed(), 1.0f / 60.0f);
+    const float dps = (basePower + driver->ShownPower()) * static_cast<float>(lines) / interval;
+    const bool fever = driver->FeverShown();
 
     for (Column& c : columns_) c = Column{};
     seenNext_.clear();

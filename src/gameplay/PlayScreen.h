@@ -37,6 +37,13 @@ public:
     virtual bool IsGuideShown() const = 0;
     virtual void HideGuide() = 0;
 
+    // What a player reads off the screen (the autopilot plays by it): a run is in play, the shown
+    // power bonus and shooting interval, and whether fever is on show.
+    virtual bool RunOnScreen() const = 0;
+    virtual float ShownPower() const = 0;
+    virtual float ShownSpeed() const = 0;
+    virtual bool FeverShown() const = 0;
+
     // The revive flight; when it ends the screen calls `ReViveCompleted` and `CreateStageBlock`.
     virtual void ReVive() = 0;
     virtual void OpenContinue(int32_t stage, int64_t score, bool byBooster) = 0;

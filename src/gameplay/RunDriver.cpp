@@ -71,7 +71,11 @@ void RunDriver::StartSession(int32_t runs, uint64_t seed, RunFinished onRun, Ses
     runNumber_ = 0;
     onRun_ = std::move(onRun);
     onDone_ = std::move(onDone);
-    if (runsLeft_ > 0) StartRun();
+    if (runsLeft_ > 0) {
+        StartRun();
+    } else if (onDone_) {
+        onDone_();  // nothing to play
+    }
 }
 
 void RunDriver::StartBotSession(int32_t runs, uint64_t seed, std::function<void(bool, platform::Vec2)> finger,

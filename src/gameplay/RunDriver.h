@@ -94,6 +94,10 @@ public:
     void ShowBoosterArea(const BoosterSpec& spec) override;
     void ShowPowerAndSpeedLevel(float power, float speed) override;
     bool IsGuideShown() const override { return guideShown; }
+    bool RunOnScreen() const override { return runInProgress_; }
+    float ShownPower() const override { return shownPower; }
+    float ShownSpeed() const override { return shownSpeed; }
+    bool FeverShown() const override { return feverDisplay; }
     void HideGuide() override { guideShown = false; }
     void ReVive() override;
     void OpenContinue(int32_t stage, int64_t score, bool byBooster) override;

@@ -48,3 +48,11 @@ TEST(Autopilot, SameSeedSameRuns) {
     const std::vector<std::string> other = BotSession(12, 2, 60 * 60 * 20);
     EXPECT_NE(first, other);
 }
+
+TEST(Autopilot, ASessionOfNoRunsEndsAtOnce) {
+    GameplayWorld world;
+    bool done = false;
+    world.driver().StartSession(0, 1, [](const RunResult&) { FAIL(); }, [&done] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(world.driver().SessionRunning());
+}
