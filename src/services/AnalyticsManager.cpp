@@ -71,8 +71,9 @@ void AnalyticsManager::SendEvent(std::string_view id) {
     std::lock_guard lock(sink.mutex);
     if (!sink.file) return;
     Log::Notice("[AnalyticsManager] SendEvent {0}", id);
-    nlohmann::json line = {{"t", FormatIso8601Utc(CalendarClock::UtcNow())}, {"event", std::string(id)}};
-    std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // "t" first, as a reader scanning the file expects.
+    nlohmann::ordered_json line = {{"t", FormatIso8601Utc(CalendarClock::UtcNow())}, {"event", std::string(id)}};
+    std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     text.push_back('\n');
     // One write per line, so a reader never sees half of one unless the disk is full.
     if (std::fwrite(text.data(), 1, text.size(), sink.file) != text.size() || std::fflush(sink.file) != 0) {

@@ -1,0 +1,47 @@
+// The guest stand-ins: each call answers as a guest with no such service would, and writes one log line.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ServicesWorld.h"
+#include "services/CrossPromotionManager.h"
+#include "services/PermissionManager.h"
+#include "services/ShareManager.h"
+#include "services/SocialManager.h"
+
+using namespace services_test;
+
+TEST(StandIns, AnswerAsAGuestWithOneLogLineEach) {
+    int success = 0, fail = 0, done = 0, notices = 0;
+    SocialManager::SetConnectNoticeHandler([&] { ++notices; });
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"Initialize", [] { SocialManager::Initialize(); }},
+        {"Authenticate", [&] { SocialManager::Authenticate("Initialize", [&] { ++success; }, [&] { ++fail; }); }},
+        {"SignOut", [&] { SocialManager::SignOut([&] { ++done; }); }},
+        {"ReportScore", [] { SocialManager::ReportScore(12345); }},
+        {"ShowLeaderboardUI", [] { SocialManager::ShowLeaderboardUI(); }},
+        {"ShowAchievementUI", [] { SocialManager::ShowAchievementUI(); }},
+        {"UnlockAchievement", [] { SocialManager::UnlockAchievement("achievement_first_flight"); }},
+        {"Permission Initialize", [&] { PermissionManager::Initialize([&] { ++done; }); }},
+        {"CheckAllPermissions", [&] { PermissionManager::CheckAllPermissions([&] { ++done; }); }},
+        {"InitializeOnAwake", [] { CrossPromotionManager::InitializeOnAwake(); }},
+        {"ShowOnlyWebview", [] { WebViewController::ShowOnlyWebview(true); }},
+        {"ShareImageAndText", [] { ShareManager::ShareImageAndText("Share/ShareImage", "Sky Volley", "I scored"); }},
+    };
+    for (const auto& [name, call] : calls) {
+        LogLines log;
+        call();
+        EXPECT_EQ(log.lines.size(), 1u) << name;
+    }
+    SocialManager::SetConnectNoticeHandler({});
+
+    EXPECT_FALSE(SocialManager::IsConnected());
+    EXPECT_EQ(success, 0);
+    EXPECT_EQ(fail, 1) << "sign-in fails at once, so loading goes on as a guest";
+    EXPECT_EQ(done, 3) << "sign-out and the permission calls continue at once";
+    EXPECT_EQ(notices, 2) << "a guest asking for the leaderboard or achievements is told to sign in";
+    EXPECT_FALSE(CrossPromotionManager::IsChecking()) << "loading never waits for the promotion";
+    EXPECT_FALSE(CrossPromotionManager::IsAdsExist());
+}
