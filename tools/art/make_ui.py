@@ -68,6 +68,17 @@ def buttons():
     save(free_button(True, True), "btn_main_free_click")
     save(free_button(False, False), "btn_main_free_off")
     save(free_button(False, True), "btn_main_free_off_click")
+    # The plain-named family the screens' documents use.
+    for name in ("green", "blue", "yellow", "red", "gray", "orange", "purple"):
+        save(button(BUTTONS[name], False), "ui_btn_" + name)
+        save(button(BUTTONS[name], True), "ui_btn_%s_pressed" % name)
+    for pressed in (False, True):
+        d = button("#ef3a4f", pressed, 110, 110, r=46)
+        dy = 8 if pressed else 0
+        for a, b in (((36, 34 + dy), (74, 72 + dy)), ((74, 34 + dy), (36, 72 + dy))):
+            d.line(a[0], a[1], b[0], b[1], OUTLINE, 17)
+            d.line(a[0], a[1], b[0], b[1], WHITE, 8)
+        save(d, "ui_btn_close_pressed" if pressed else "ui_btn_close")
     for name, c in (("round_blue", "#2f8cff"), ("round_green", "#3fc95a"), ("round_yellow", "#ffc21e"),
                     ("round_red", "#ef3a4f"), ("round_gray", "#9aa3b2")):
         save(button(c, False, 130, 130, r=56), "btn_" + name)
@@ -147,6 +158,17 @@ def panels():
     glow = Doc(256, 256)
     glow.circle(128, 128, 128, fill=glow.rad([(0, WHITE, 0.9), (40, WHITE, 0.35), (100, WHITE, 0)]))
     save(glow, "ui_glow")
+    ad_glow = Doc(256, 256)
+    ad_glow.circle(128, 128, 128, fill=ad_glow.rad([(0, "#fff3a0", 0.85), (45, "#ffc21e", 0.35), (100, "#ff8a1e", 0)]))
+    save(ad_glow, "ui_ad_glow")
+    timer = Doc(120, 120)  # a ring that empties with a radial fill
+    timer.circle(60, 60, 56, fill="#14203f", opacity=0.55)
+    timer.path(ring_d(60, 60, 54, 42), fill=timer.lin([(0, "#fff06a"), (100, "#ffb020")]), stroke=OUTLINE, sw=3,
+               rule="evenodd")
+    save(timer, "ui_ad_timer")
+    coin = Doc(100, 100)
+    ms.coin(coin, 50, 48, 42)
+    save(coin, "ui_coin")
     rays = Doc(512, 512)
     for i in range(12):
         a0, a1 = math.radians(i * 30), math.radians(i * 30 + 14)
@@ -434,29 +456,225 @@ def logo():
     return doc
 
 
-def cloud(doc, x, y, s, opacity=1.0):
-    doc.path("M%s %s h%s a%s %s 0 0 0 0 -%s a%s %s 0 0 0 -%s -%s a%s %s 0 0 0 -%s -%s a%s %s 0 0 0 -%s %s "
-             "a%s %s 0 0 0 0 %s z" % (
-                 x, y, 200 * s, 40 * s, 40 * s, 80 * s, 50 * s, 50 * s, 60 * s, 40 * s, 60 * s, 60 * s, 90 * s,
-                 20 * s, 50 * s, 50 * s, 50 * s, 60 * s, 40 * s, 40 * s, 80 * s), fill=WHITE, opacity=opacity)
+def cloud(doc, x, y, s, colour=WHITE):
+    """A flat-bottomed cloud whose lower left corner is (x, y), 260 x 145 units at scale 1. One solid colour:
+    translucent pieces would show where they overlap."""
+    doc.rect(x, y - 60 * s, 260 * s, 60 * s, rx=30 * s, fill=colour)
+    for cx, cy, r in ((62, 58, 44), (132, 84, 60), (200, 56, 42)):
+        doc.circle(x + cx * s, y - cy * s, r * s, fill=colour)
 
 
 def title_backdrop():
     doc = Doc(1024, 700)
     doc.rect(0, 0, 1024, 700, fill=doc.lin([(0, "#4fb6ff", 0), (45, "#8fd8ff", 0.55), (100, "#eaf8ff", 0.9)]))
     doc.circle(820, 150, 90, fill=doc.rad([(0, "#fff6c8"), (60, "#ffe14a", 0.7), (100, "#ffe14a", 0)]))
-    for x, y, s, o in ((-60, 360, 1.6, 0.85), (600, 300, 1.2, 0.8), (250, 520, 2.0, 0.95), (760, 560, 1.8, 0.95),
+    for x, y, s, o in ((-60, 360, 1.6, 0.75), (600, 300, 1.2, 0.7), (250, 520, 2.0, 0.9), (760, 560, 1.8, 0.9),
                        (-100, 660, 2.2, 1.0), (420, 690, 2.4, 1.0), (880, 700, 1.6, 1.0)):
-        cloud(doc, x + 6, y + 10, s, 0.2 * o)
-        cloud(doc, x, y, s, o)
+        cloud(doc, x + 6, y + 10, s, mix("#8fc6ec", "#c9e4f6", o))
+        cloud(doc, x, y, s, mix("#cfe9fb", WHITE, o))
     return doc
 
 
 def clouds():
     for i, (s, o) in enumerate(((1.0, 0.95), (0.8, 0.85), (1.3, 0.9))):
         d = Doc(int(320 * s) + 20, int(180 * s) + 20)
-        cloud(d, 10, int(170 * s) + 5, s * 1.1, o)
+        cloud(d, 10, int(170 * s) + 5, s * 1.1, mix("#dcefff", WHITE, o))
         save(d, "ui_cloud_%d" % (i + 1))
+
+
+# --- the screens' own pieces --------------------------------------------------------------------------------
+
+def round_button(colour, glyph_kind, pressed, size=110):
+    """A round button with a white glyph (back, pause, settings...)."""
+    d = button(colour, pressed, size, size, r=size * 0.42)
+    dy = (8 if pressed else 0) * size / 110
+    inner = icon(glyph_kind)
+    k = size / 100 * 0.56
+    d.defs += [x.replace('id="g', 'id="i') for x in inner.defs]
+    body = "".join(inner.body).replace("url(#g", "url(#i")
+    d.add('<g transform="translate(%s %s) scale(%s)">%s</g>' % (size / 2 - 50 * k, size / 2 - 50 * k - 4 * size / 110
+                                                             + dy, k, body))
+    return d
+
+
+def globe(doc, cx, cy, r):
+    doc.circle(cx, cy, r, fill=doc.rad([(0, "#8fe6ff"), (100, "#2f8cff")]), stroke=OUTLINE, sw=5)
+    doc.ellipse(cx, cy, r * 0.45, r, fill="none", stroke=OUTLINE, sw=4)
+    doc.line(cx - r, cy, cx + r, cy, OUTLINE, 4)
+    doc.path("M%s %s Q%s %s %s %s" % (cx - r * 0.85, cy - r * 0.5, cx, cy - r * 0.3, cx + r * 0.85, cy - r * 0.5),
+             stroke=OUTLINE, sw=4)
+    doc.path("M%s %s Q%s %s %s %s" % (cx - r * 0.85, cy + r * 0.5, cx, cy + r * 0.3, cx + r * 0.85, cy + r * 0.5),
+             stroke=OUTLINE, sw=4)
+
+
+def main_button(colour, kind, pressed):
+    """The title's square side buttons: customise, boosters, gift."""
+    d = button(colour, pressed, 160, 160, r=40)
+    dy = 8 if pressed else 0
+    if kind == "custom":
+        plane = ms.make_plane(1, 5, ("#ef3a4f", "#ffffff", "#ffc21e"), prefix="p")
+        d.defs += plane.defs
+        d.add('<g transform="translate(22 %d) scale(0.72)">%s</g>' % (14 + dy, "".join(plane.body)))
+    elif kind == "booster":
+        d.path(poly_d([(92, 20), (48, 84), (76, 84), (62, 134), (114, 64), (86, 64), (100, 20)]),
+               fill=d.lin([(0, "#fff6a0"), (100, "#ffc21e")]), stroke=OUTLINE, sw=5, transform="translate(0 %d)" % dy)
+    else:
+        inner = icon("gift")
+        body = "".join(inner.body)
+        d.add('<g transform="translate(30 %d) scale(1.0)">%s</g>' % (22 + dy, body))
+    return d
+
+
+def play_button(pressed):
+    d = button("#3fc95a", pressed, 420, 150, r=64)
+    return d
+
+
+def crown(w=80, h=62):
+    d = Doc(w, h)
+    k = w / 80
+    pts = [(6, 54), (4, 14), (24, 32), (40, 6), (56, 32), (76, 14), (74, 54)]
+    d.path(poly_d([(x * k, y * k * 62 / 62) for x, y in pts]), fill=d.lin([(0, "#fff3a0"), (100, "#ffb020")]),
+           stroke=OUTLINE, sw=4)
+    d.rect(6 * k, 46 * k, 68 * k, 10 * k, rx=3, fill="#ffb020", stroke=OUTLINE, sw=3)
+    for x, c in ((22, "#ef3a4f"), (40, "#2f8cff"), (58, "#3fc95a")):
+        d.circle(x * k, 40 * k, 4.5 * k, fill=c, stroke=OUTLINE, sw=2)
+    return d
+
+
+def fit(src, w, h):
+    """Another picture scaled into w x h, centred, keeping its aspect."""
+    d = Doc(w, h)
+    k = min(w / src.w, h / src.h)
+    d.defs += src.defs
+    d.add('<g transform="translate(%s %s) scale(%s)">%s</g>' % ((w - src.w * k) / 2, (h - src.h * k) / 2, k,
+                                                              "".join(src.body)))
+    return d
+
+
+def coin_pile(w=160, h=140):
+    d = Doc(w, h)
+    for x, y, r in ((50, 92, 34), (110, 96, 32), (80, 100, 36), (64, 58, 30), (100, 62, 28), (82, 34, 26)):
+        ms.coin(d, x * w / 160, y * h / 140, r * min(w / 160, h / 140))
+    return d
+
+
+def screens():
+    for pressed in (False, True):
+        suffix = "_click" if pressed else ""
+        save(round_button("#2f8cff", "back", pressed), "btn_back" + suffix)
+        save(round_button("#ffc21e", "pause", pressed), "btn_pause" + suffix)
+        save(round_button("#9aa3b2", "settings", pressed), "btn_main_setting" + suffix)
+        lang = button("#2f8cff", pressed, 110, 110, r=46)
+        globe(lang, 55, 50 + (8 if pressed else 0), 30)
+        save(lang, "btn_main_language" + suffix)
+        save(main_button("#2f8cff", "custom", pressed), "btn_main_custom" + suffix)
+        save(main_button("#a44bff", "booster", pressed), "btn_main_booster" + suffix)
+        save(main_button("#ff8a1e", "gift", pressed), "btn_main_gift" + suffix)
+        save(play_button(pressed), "btn_main_play" + suffix)
+        plain = Doc(360, 90)
+        plain.rect(4, 8 if pressed else 4, 352, 78, rx=39, fill="#14203f", opacity=0.45 if pressed else 0.3)
+        plain.rect(4, 8 if pressed else 4, 352, 78, rx=39, fill="none", stroke=WHITE, sw=3, opacity=0.5)
+        save(plain, "btn_text_plain" + suffix)
+        bar = Doc(300, 76)
+        bar.rect(4, 6, 292, 66, rx=33, fill="#14203f", opacity=0.7 if not pressed else 0.85)
+        bar.rect(4, 6, 292, 66, rx=33, fill="none", stroke=OUTLINE, sw=4)
+        ms.plus(bar, 266, 39 + (3 if pressed else 0), 17)
+        save(bar, "ui_coin_bar" + suffix)
+    coin = Doc(100, 100)
+    ms.coin(coin, 50, 48, 42)
+    save(coin, "ui_icon_coin")
+    save(coin_pile(), "ui_icon_coin_pile")
+    save(fit(logo(), 620, 260), "ui_logo")
+    save(crown(), "ui_crown")
+    slot = Doc(960, 148)
+    slot.rect(6, 10, 948, 134, rx=34, fill="#0b1330", opacity=0.2)
+    slot.rect(4, 4, 952, 132, rx=34, fill=slot.lin([(0, "#ffffff"), (100, "#e3eaf4")]), stroke=OUTLINE, sw=5)
+    slot.rect(16, 14, 152, 112, rx=24, fill=slot.rad([(0, "#d6f0ff"), (100, "#9fd4f2")]))
+    save(slot, "ui_booster_slot")
+    locked = Doc(96, 96)
+    locked.rect(4, 4, 88, 88, rx=22, fill="#7f8d9c", stroke=OUTLINE, sw=4)
+    inner = icon("lock")
+    locked.defs += [x.replace('id="g', 'id="l') for x in inner.defs]
+    locked.add('<g transform="translate(14 12) scale(0.68)">%s</g>' % "".join(inner.body).replace("url(#g", "url(#l"))
+    save(locked, "ui_booster_locked")
+    ring = Doc(340, 340)  # the continue countdown: emptied by a radial fill
+    ring.path(ring_d(170, 170, 164, 136), fill=ring.lin([(0, "#fff06a"), (100, "#ff8a1e")]), stroke=OUTLINE, sw=5,
+              rule="evenodd")
+    ring.circle(170, 170, 134, fill="#14203f", opacity=0.35)
+    save(ring, "ui_timer_ring")
+    wifi = Doc(100, 100)
+    for r in (42, 28):
+        wifi.path("M%s %s A%s %s 0 0 1 %s %s" % (50 - r, 64 - r * 0.3, r * 1.1, r * 1.1, 50 + r, 64 - r * 0.3),
+                  stroke=OUTLINE, sw=13, cap="round")
+        wifi.path("M%s %s A%s %s 0 0 1 %s %s" % (50 - r, 64 - r * 0.3, r * 1.1, r * 1.1, 50 + r, 64 - r * 0.3),
+                  stroke=WHITE, sw=6, cap="round")
+    wifi.circle(50, 74, 8, fill=WHITE, stroke=OUTLINE, sw=4)
+    wifi.line(16, 16, 84, 84, OUTLINE, 13)
+    wifi.line(16, 16, 84, 84, "#ff5a6e", 6)
+    save(wifi, "icon_no_wifi")
+    save(icon("play"), "icon_resume")
+    new = Doc(64, 40)
+    new.rect(3, 3, 58, 34, rx=17, fill=new.lin([(0, "#ff6a7a"), (100, "#d9233a")]), stroke=OUTLINE, sw=3)
+    new.path(poly_d(star_points(32, 20, 13, 4.5, 4, rot=0)), fill=WHITE)
+    new.circle(16, 20, 3, fill=WHITE)
+    new.circle(48, 20, 3, fill=WHITE)
+    save(new, "icon_new")
+    # Fever: a hot glow around the screen's edges, its gauge and icon.
+    frame = Doc(1024, 2400)
+    hot = [(0, "#ff3fd1", 0.75), (40, "#ff8a1e", 0.3), (100, "#ff8a1e", 0)]
+    frame.rect(0, 0, 140, 2400, fill=frame.lin(hot, 0, 0, 100, 0))
+    frame.rect(884, 0, 140, 2400, fill=frame.lin(hot, 100, 0, 0, 0))
+    frame.rect(0, 0, 1024, 200, fill=frame.lin(hot, 0, 0, 0, 100))
+    frame.rect(0, 2200, 1024, 200, fill=frame.lin(hot, 0, 100, 0, 0))
+    save(frame, "ui_fever_frame")
+    back = Doc(560, 36)
+    back.rect(2, 2, 556, 32, rx=16, fill="#14203f", opacity=0.7, stroke=OUTLINE, sw=3)
+    save(back, "ui_fever_bar_back")
+    bar = Doc(560, 36)
+    bar.rect(2, 2, 556, 32, rx=16, fill=bar.lin([(0, "#ffe14a"), (50, "#ff8a1e"), (100, "#ff3fd1")], 0, 0, 100, 0))
+    bar.rect(12, 6, 536, 9, rx=4, fill=WHITE, opacity=0.45)
+    save(bar, "ui_fever_bar")
+    fever_icon = Doc(80, 80)
+    fever_icon.circle(40, 40, 37, fill=fever_icon.rad([(0, "#ffb020"), (100, "#ff3fd1")]), stroke=OUTLINE, sw=4)
+    fever_icon.path(smooth_d([(40, 10), (54, 30), (58, 48), (50, 64), (40, 68), (28, 64), (22, 48), (28, 34),
+                              (34, 42), (36, 26)], tension=0.7), fill="#fff3a0", stroke=OUTLINE, sw=3)
+    save(fever_icon, "ui_fever_icon")
+    hand = Doc(120, 140)
+    hand.path(smooth_d([(46, 14), (58, 14), (60, 60), (92, 66), (104, 84), (98, 118), (78, 134), (48, 132), (26, 110),
+                        (14, 80), (24, 72), (40, 86), (40, 20)], tension=0.45), fill="#fde2c8", stroke=OUTLINE, sw=5)
+    for x in (60, 76, 90):
+        hand.line(x, 70, x, 88, "#d9a27a", 3)
+    hand.circle(52, 12, 16, fill="none", stroke=WHITE, sw=4, opacity=0.8)
+    save(hand, "ui_guide_hand")
+    cloud_doc = Doc(520, 220)
+    for x in (16, 196):
+        cloud(cloud_doc, x + 6, 214, 1.2, "#b9d3ea")
+    for x in (16, 196):
+        cloud(cloud_doc, x, 206, 1.2)
+    save(cloud_doc, "ui_result_cloud")
+    best = Doc(400, 90)
+    best.path(poly_d([(4, 26), (60, 26), (60, 84), (32, 70), (4, 84)]), fill="#b0233a", stroke=OUTLINE, sw=4)
+    best.path(poly_d([(396, 26), (340, 26), (340, 84), (368, 70), (396, 84)]), fill="#b0233a", stroke=OUTLINE, sw=4)
+    best.rect(36, 10, 328, 62, rx=14, fill=best.lin([(0, "#ff6a7a"), (100, "#d9233a")]), stroke=OUTLINE, sw=5)
+    best.rect(50, 16, 300, 16, rx=8, fill=WHITE, opacity=0.3)
+    c = crown(70, 54)
+    best.defs += [x.replace('id="g', 'id="c') for x in c.defs]
+    best.add('<g transform="translate(165 14)">%s</g>' % "".join(c.body).replace("url(#g", "url(#c"))
+    for x in (100, 300):
+        best.path(poly_d(star_points(x, 42, 18, 7, 5)), fill="#fff3a0", stroke=OUTLINE, sw=3)
+    save(best, "ui_new_best")
+    confetti = Doc(60, 60)
+    for x, y, w, h, a, col in ((8, 8, 18, 10, 20, "#ffc21e"), (32, 14, 16, 9, -30, "#2f8cff"),
+                               (14, 34, 14, 9, 50, "#ef3a4f"), (36, 38, 16, 10, -10, "#3fc95a")):
+        confetti.add('<rect x="%d" y="%d" width="%d" height="%d" rx="2" fill="%s" transform="rotate(%d %d %d)"/>'
+                     % (x, y, w, h, col, a, x + w / 2, y + h / 2))
+    save(confetti, "fx_confetti")
+    frame = Doc(300, 150)
+    frame.rect(4, 4, 292, 142, rx=24, fill="#14203f", opacity=0.35)
+    frame.rect(4, 4, 292, 142, rx=24, fill="none", stroke=WHITE, sw=6)
+    frame.rect(4, 4, 292, 142, rx=24, fill="none", stroke=OUTLINE, sw=2)
+    save(frame, "ui_cross_promotion_frame")
 
 
 if __name__ == "__main__":
@@ -467,4 +685,5 @@ if __name__ == "__main__":
     save(logo(), "logo_sky_volley")
     save(title_backdrop(), "title_backdrop")
     clouds()
+    screens()
     print("screen sprites written to", OUT)
