@@ -181,7 +181,7 @@ void HouseAdBreak::Awake() {
     platform::GameObject* group = root.FindChild("Showcase");
     if (group) group->SetActive(showcase_.kind != HouseAdShowcase::Kind::None);
     if (showcase_.kind != HouseAdShowcase::Kind::None) {
-        if (auto* item = Find<platform::Sprite>(root, "Showcase/Item")) item->spriteName = showcase_.sprite;
+        if (auto* item = Find<platform::Sprite>(root, "Showcase/Glow/Item")) item->spriteName = showcase_.sprite;
         if (auto* name = Find<platform::Label>(root, "Showcase/Name")) name->text = showcase_.name;
         if (auto* detail = Find<platform::Label>(root, "Showcase/Detail")) detail->text = showcase_.detail;
         if (platform::GameObject* price = root.FindChild("Showcase/Price")) {
@@ -227,11 +227,11 @@ void HouseAdBreak::ShowRemaining() {
     platform::GameObject& root = gameObject();
     const double shown = std::ceil(remaining_ - 1e-9);
     const float left = seconds_ > 0 ? static_cast<float>(remaining_ / seconds_) : 0.0f;
-    if (platform::GameObject* object = root.FindChild("Countdown/Label"))
+    if (platform::GameObject* object = root.FindChild("Countdown/Ring/Label"))
         if (auto* label = object->GetComponent<platform::Label>()) label->text = Format("{0}", static_cast<int64_t>(shown));
     if (platform::GameObject* object = root.FindChild("Countdown/Ring"))
         if (auto* ring = object->GetComponent<platform::Sprite>()) ring->fillAmount = left;
-    if (platform::GameObject* object = root.FindChild("Progress/Fill"))
+    if (platform::GameObject* object = root.FindChild("Progress/Track/Fill"))
         if (auto* fill = object->GetComponent<platform::Sprite>()) fill->fillAmount = 1.0f - left;
 }
 

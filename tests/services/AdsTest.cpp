@@ -193,15 +193,15 @@ TEST(Ads, BreakCountsDownAndShowcasesAnUnownedPlane) {
     ASSERT_NE(component, nullptr);
     EXPECT_EQ(component->showcase().kind, HouseAdShowcase::Kind::Plane);
     EXPECT_EQ(component->showcase().id, 1003);
-    EXPECT_EQ(shown->FindChild("Showcase/Item")->GetComponent<platform::Sprite>()->spriteName, "plane_1003");
+    EXPECT_EQ(shown->FindChild("Showcase/Glow/Item")->GetComponent<platform::Sprite>()->spriteName, "plane_1003");
     EXPECT_EQ(BreakText("Showcase/Name"), "Agility");
     EXPECT_FALSE(shown->FindChild("Showcase/Price")->activeSelf()) << "1003 is earned with videos, not coins";
-    EXPECT_EQ(BreakText("Countdown/Label"), "5");
+    EXPECT_EQ(BreakText("Countdown/Ring/Label"), "5");
 
     world.Advance(60);
-    EXPECT_EQ(BreakText("Countdown/Label"), "4");
+    EXPECT_EQ(BreakText("Countdown/Ring/Label"), "4");
     world.Advance(120);
-    EXPECT_EQ(BreakText("Countdown/Label"), "2");
+    EXPECT_EQ(BreakText("Countdown/Ring/Label"), "2");
     PressClose(world);
     EXPECT_EQ(Break(), nullptr);
     EXPECT_EQ(rewards, 0) << "closed with seconds left: no reward";
