@@ -1,9 +1,13 @@
 #include "screens/CoinUIManager.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "core/Format.h"
 #include "core/Log.h"
 #include "player/UserDataManager.h"
+#include "screens/ScreenUtil.h"
+#include "screens/UIManager.h"
 
 namespace {
 CoinUIManager*& Registered() {
@@ -18,13 +22,26 @@ CoinUIManager::~CoinUIManager() {
 }
 CoinUIManager* CoinUIManager::Instance() { return Registered(); }
 
+void CoinUIManager::Bind(platform::GameObject* root) {
+    objCoinUI = root;
+    uiCoin = screens::LabelAt(root, "Amount");
+    screens::OnClick(root, "", [this] { ClickCoinBtn(); });
+}
+
 void CoinUIManager::Initialize() {
     const UserDataManager* userData = UserDataManager::Instance();
     const int64_t coins = userData ? userData->GetUserData().CoinAmount : 0;
     lastUpdatedCoinAmount = coinAmount = coins;
     isShown = true;
     initialized = true;
+    screens::Show(objCoinUI, true);
+    ShowAmount();
     Log::Notice("[CoinUIManager] Initialize {0:n0}", coins);
+}
+
+void CoinUIManager::Hide() {
+    isShown = false;
+    screens::Show(objCoinUI, false);
 }
 
 void CoinUIManager::SetUserCoin(int64_t nCoin) {
@@ -35,6 +52,7 @@ void CoinUIManager::SetUserCoin(int64_t nCoin) {
 void CoinUIManager::ClickCoinBtn() {
     Log::Notice("[CoinUIManager] ClickCoinBtn");
     if (isPlaying && isPlaying()) return;
+    if (UIManager::Instance()->ScreenState() == UIManager::eUIState_Continue) return;
     if (openShopCoinPage) openShopCoinPage();
 }
 
@@ -55,4 +73,9 @@ void CoinUIManager::Update() {
     const int64_t step = StepFor(coinAmount - lastUpdatedCoinAmount);
     if (coinAmount > lastUpdatedCoinAmount) lastUpdatedCoinAmount = std::min(lastUpdatedCoinAmount + step, coinAmount);
     else lastUpdatedCoinAmount = std::max(lastUpdatedCoinAmount - step, coinAmount);
+    ShowAmount();
+}
+
+void CoinUIManager::ShowAmount() {
+    if (uiCoin) uiCoin->text = Format("{0:n0}", lastUpdatedCoinAmount);
 }

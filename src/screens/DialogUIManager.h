@@ -1,8 +1,13 @@
 #pragma once
-// The dialog with OK and Cancel. Either action may be empty.
+// The dialog with OK and Cancel. Either action may be empty. It is a popup: the screen below keeps
+// its state and gets it back when the dialog closes.
 #include <functional>
 
 #include "data/ConstStringEnum.h"
+
+namespace platform {
+class GameObject;
+}
 
 class DialogUIManager {
 public:
@@ -13,14 +18,21 @@ public:
 
     static DialogUIManager* Instance();
 
+    // The dialog's scene objects (root "Dialog": Title, Message, OKButton/Label, CancelButton/Label).
+    void Bind(platform::GameObject* root);
+
     void Initialize(ConstStringEnum eStrMessage, std::function<void()> okCallback, std::function<void()> cancelCallback);
     void OnClicked_OKButton();
     void OnClicked_CancelButton();
+    void Hide();
 
     bool IsShown() const { return isShown_; }
     ConstStringEnum Message() const { return message_; }
 
 private:
+    void Close();
+
+    platform::GameObject* PopupObject = nullptr;
     std::function<void()> okCallback;
     std::function<void()> cancelCallback;
     ConstStringEnum message_{};

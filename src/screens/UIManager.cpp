@@ -2,19 +2,230 @@
 
 #include <algorithm>
 
+#include "core/Log.h"
+#include "platform/Component.h"
+#include "platform/Input.h"
+#include "platform/Scene.h"
+#include "platform/Screen.h"
+#include "platform/Widgets.h"
+#include "presentation/BGUIManager.h"
+#include "screens/BoosterUIManager.h"
+#include "screens/CoinUIManager.h"
+#include "screens/ContinueUIManager.h"
+#include "screens/DialogUIManager.h"
+#include "screens/LoadingUIManager.h"
+#include "screens/NoticeUIManager.h"
+#include "screens/PlayUIManager.h"
+#include "screens/QuitUIManager.h"
+#include "screens/ResultUIManager.h"
+#include "screens/ScreenUtil.h"
+#include "screens/TitleUIManager.h"
+#include "services/AdsManager.h"
+
+namespace {
+
+// The scene side of the screen manager: the shared layers, the popups that are plain classes,
+// and the per-frame work (back key, coin counter).
+class ScreenFrame final : public platform::Component {
+public:
+    void Awake() override {
+        root_ = &gameObject();
+        white_ = &screens::LoadScreen("White", root_, false);
+        commonTitle_ = &screens::LoadScreen("CommonTitle", root_, true);
+        safeArea_ = &platform::Scene::CreateObject("SafeArea", root_);
+        safeWidget_ = &safeArea_->AddComponent<platform::Label>();
+        coin_ = std::make_unique<CoinUIManager>();
+        coin_->Bind(&screens::LoadScreen("Coin", root_, false));
+        dialog_ = std::make_unique<DialogUIManager>();
+        dialog_->Bind(&screens::LoadScreen("Dialog", root_, false));
+    }
+    void Update() override {
+        // An ad on screen takes the back key itself (it closes the ad).
+        if (platform::Input::BackKeyDown() && !AdsManager::IsShowingAd()) UIManager::Instance()->BackKeyAction();
+        coin_->Update();
+    }
+    void OnDestroy() override {
+        coin_.reset();
+        dialog_.reset();
+    }
+
+    platform::GameObject* root_ = nullptr;
+    platform::GameObject* white_ = nullptr;
+    platform::GameObject* commonTitle_ = nullptr;
+    platform::GameObject* safeArea_ = nullptr;
+    platform::Label* safeWidget_ = nullptr;
+    std::unique_ptr<CoinUIManager> coin_;
+    std::unique_ptr<DialogUIManager> dialog_;
+};
+
+platform::WeakRef<ScreenFrame>& Frame() {
+    static platform::WeakRef<ScreenFrame> frame;
+    return frame;
+}
+
+}  // namespace
+
+const char* UIManager::StateName(eUIState state) {
+    static const char* const names[] = {"None",    "Loading", "Title",  "Playing", "Pause",
+                                        "Continue", "Result", "Setting", "Language", "Custom",
+                                        "Shop",    "Quit",    "Booster", "Notice",  "Dialog"};
+    const auto index = static_cast<size_t>(state);
+    return index < std::size(names) ? names[index] : "?";
+}
+
+bool UIManager::IsPopupState(eUIState state) {
+    return state == eUIState_Notice || state == eUIState_Dialog || state == eUIState_Quit;
+}
+
 UIManager* UIManager::Instance() {
     static UIManager manager;
     return &manager;
 }
 
+platform::GameObject* UIManager::Root() const {
+    ScreenFrame* frame = Frame().Get();
+    return frame ? frame->root_ : nullptr;
+}
+
+void UIManager::Reset() {
+    eNowState = eBeforeState = eUIState_None;
+    popups_.clear();
+    underPopups_ = eUIState_None;
+    bWhiteOverlayShown = false;
+    fWhiteOverlayAlpha = 0;
+}
+
+void UIManager::InitializeFromAwake() {
+    if (!Frame().Get()) {
+        Reset();
+        platform::GameObject& root = platform::Scene::CreateObject("UIManager");
+        platform::Scene::DontDestroyOnLoad(root);
+        Frame() = root.AddComponent<ScreenFrame>().WeakAs<ScreenFrame>();
+        // Each screen's manager makes its own objects; order fixes the draw order of equal depths.
+        PlayUIManager::Instance();
+        ContinueUIManager::Instance();
+        ResultUIManager::Instance();
+        TitleUIManager::Instance();
+        BoosterUIManager::Instance();
+        LoadingUIManager::Instance();
+        NoticeUIManager::Instance();
+        QuitUIManager::Instance();
+    }
+    SetSafeArea();
+    // The permission question counts as answered and the player as a guest until those exist.
+    // Screens ready:
+    ScreenFrame* frame = Frame().Get();
+    screens::Show(frame->commonTitle_, true);
+    CoinUIManager::Instance()->Hide();
+    TitleUIManager::Instance()->HideTitleUI();
+    PlayUIManager::Instance()->HideRoot();
+    ContinueUIManager::Instance()->HideRoot();
+    ResultUIManager::Instance()->HideRoot();
+    LoadingUIManager::Instance()->Initialize();
+    BGUIManager::Instance()->Initialize();
+    NoticeUIManager::Instance()->HideRoot();
+    if (!DialogUIManager::Instance()->IsShown()) DialogUIManager::Instance()->Hide();
+    BoosterUIManager::Instance()->Initialize();
+}
+
+void UIManager::SetSafeArea() {
+    platform::Rect safe = platform::Screen::safeArea();
+    const int width = platform::Screen::width();
+    const int height = platform::Screen::height();
+    if (safe.width <= 0 || safe.height <= 0) safe = platform::Rect{0, 0, static_cast<float>(width), static_cast<float>(height)};
+    Log::Notice("New safe area applied to {0}: x={1}, y={2}, w={3}, h={4} on full extents w={5}, h={6}", "UIManager",
+                safe.x, safe.y, safe.width, safe.height, width, height);
+    SafeAreaSize = Vec2{1024.0f, 1024.0f / safe.width * safe.height};
+    SetScreenSize(static_cast<float>(width), static_cast<float>(height));
+    if (ScreenFrame* frame = Frame().Get()) {
+        frame->safeWidget_->size =
+            platform::Vec2{static_cast<float>(static_cast<int>(SafeAreaSize.x)), static_cast<float>(static_cast<int>(SafeAreaSize.y))};
+    }
+}
+
 void UIManager::SetScreenSize(float widthPixels, float heightPixels) {
     if (widthPixels <= 0 || heightPixels <= 0) return;
-    // Beyond 3:4 and 9:21 the desktop letterboxes, so the field keeps these bounds.
     const float ratio = std::clamp(heightPixels / widthPixels, 4.0f / 3.0f, 21.0f / 9.0f);
     vResolScreen = Vec2{1024.0f, 1024.0f * ratio};
 }
 
-void UIManager::SetWhiteOverlay(bool shown, float alpha) {
-    bWhiteOverlayShown = shown;
-    fWhiteOverlayAlpha = alpha;
+void UIManager::ShowBlackBG(platform::GameObject* objBlack, bool bIsShow, float fAlpha) {
+    if (!objBlack) return;
+    screens::Show(objBlack, bIsShow);
+    if (auto* panel = objBlack->GetComponent<platform::Panel>()) panel->alpha = fAlpha;
+    else if (auto* sprite = objBlack->GetComponent<platform::Sprite>()) sprite->alpha = fAlpha;
+}
+
+void UIManager::ShowWhiteBG(bool bIsShow, float fAlpha) {
+    bWhiteOverlayShown = bIsShow;
+    fWhiteOverlayAlpha = fAlpha;
+    if (ScreenFrame* frame = Frame().Get()) ShowBlackBG(frame->white_, bIsShow, fAlpha);
+}
+
+void UIManager::SetNowState(eUIState state) {
+    if (popups_.empty()) eNowState = state;
+    else underPopups_ = state;
+}
+
+UIManager::eUIState UIManager::ScreenState() const { return popups_.empty() ? eNowState : underPopups_; }
+
+void UIManager::OpenPopup(eUIState popup) {
+    if (popups_.empty()) underPopups_ = eNowState;
+    else popups_.erase(std::remove(popups_.begin(), popups_.end(), popup), popups_.end());
+    eBeforeState = underPopups_;
+    popups_.push_back(popup);
+    eNowState = popup;
+}
+
+void UIManager::ClosePopup(eUIState popup) {
+    const auto found = std::find(popups_.begin(), popups_.end(), popup);
+    if (found == popups_.end()) return;
+    popups_.erase(found);
+    eNowState = popups_.empty() ? underPopups_ : popups_.back();
+}
+
+bool UIManager::IsPopupOpen(eUIState popup) const {
+    return std::find(popups_.begin(), popups_.end(), popup) != popups_.end();
+}
+
+void UIManager::BackKeyAction() {
+    Log::Notice("[UIManager] BackKeyAction {0}", StateName(eNowState));
+    switch (eNowState) {
+        case eUIState_None:
+        case eUIState_Loading:
+        case eUIState_Continue:
+            QuitUIManager::Instance()->Initialize();
+            break;
+        case eUIState_Title:
+            // The cross-promotion view would be hidden here; it does not exist yet.
+            QuitUIManager::Instance()->Initialize();
+            break;
+        case eUIState_Playing:
+            PlayUIManager::Instance()->PauseBtn();
+            break;
+        case eUIState_Pause:
+            PlayUIManager::Instance()->ResumeBtn();
+            break;
+        case eUIState_Result:
+            ResultUIManager::Instance()->ClickHomeBtn();
+            break;
+        case eUIState_Quit:
+            QuitUIManager::Instance()->ClickX();
+            break;
+        case eUIState_Booster:
+            BoosterUIManager::Instance()->OnClicked_BackButton();
+            break;
+        case eUIState_Notice:
+            NoticeUIManager::Instance()->ClickOK();
+            break;
+        case eUIState_Dialog:
+            if (DialogUIManager* dialog = DialogUIManager::Instance()) dialog->OnClicked_CancelButton();
+            break;
+        case eUIState_Setting:
+        case eUIState_Language:
+        case eUIState_Custom:
+        case eUIState_Shop:
+            // These screens come with later work; nothing can open them yet.
+            break;
+    }
 }

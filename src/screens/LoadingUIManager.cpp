@@ -1,0 +1,114 @@
+#include "screens/LoadingUIManager.h"
+
+#include "core/GameInitializer.h"
+#include "core/GameInstance.h"
+#include "core/Log.h"
+#include "gameplay/BoosterManager.h"
+#include "net/NetworkAPI.h"
+#include "platform/Task.h"
+#include "player/DataManager.h"
+#include "player/UserDataManager.h"
+#include "screens/CoinUIManager.h"
+#include "screens/NoticeUIManager.h"
+#include "screens/PlayUIManager.h"
+#include "screens/ResultUIManager.h"
+#include "screens/ScreenUtil.h"
+#include "screens/TitleUIManager.h"
+#include "screens/UIManager.h"
+#include "services/CrossPromotionManager.h"
+#include "services/SocialManager.h"
+
+namespace {
+std::function<bool()>& Reachable() {
+    static std::function<bool()> reachable;
+    return reachable;
+}
+
+platform::Task CompletionTask(LoadingUIManager* self) {
+    while (CrossPromotionManager::IsChecking()) co_await platform::NextFrame{};
+    if (BoosterManager* boosters = BoosterManager::Instance()) boosters->Initialize();
+    DataManager* data = DataManager::Instance();
+    if (CoinUIManager* coin = CoinUIManager::Instance())
+        if (const UserDataManager* user = UserDataManager::Instance()) coin->SetUserCoin(user->GetUserData().CoinAmount);
+    if (data) data->CheckCurrentSkinAvailable();
+    self->bIsLoading = false;
+    screens::Show(self->gameObject().FindChild("Loading"), false);
+    UIManager::Instance()->eBeforeState = UIManager::eUIState_Loading;
+    Log::Notice("[LoadingUIManager] loading complete");
+    TitleUIManager::Instance()->Initialize();
+    if (CoinUIManager* coin = CoinUIManager::Instance()) coin->Initialize();
+}
+}  // namespace
+
+void LoadingUIManager::SetNetworkReachable(std::function<bool()> reachable) { Reachable() = std::move(reachable); }
+
+bool LoadingUIManager::IsNetworkReachable() {
+    if (Reachable()) return Reachable()();
+    const GameInitializer* start = GameInitializer::Instance();
+    return start && !start->options().offline;
+}
+
+void LoadingUIManager::Awake() {
+    objLoadingUI = &screens::LoadScreen("Loading", &gameObject(), false);
+    objLoadingText = screens::Child(objLoadingUI, "LoadingText");
+}
+
+bool LoadingUIManager::IsShown() const { return screens::IsShown(objLoadingUI); }
+
+void LoadingUIManager::Initialize() {
+    UIManager::Instance()->SetNowState(UIManager::eUIState_Loading);
+    TitleUIManager::Instance()->ShowCommonTitle(true);
+    if (CoinUIManager* coin = CoinUIManager::Instance()) coin->Hide();
+    PlayUIManager::Instance()->HideRoot();
+    ResultUIManager::Instance()->HideRoot();
+    screens::Show(objLoadingUI, true);
+    bIsLoading = true;
+    CancelInvoke("StartLoadingUIText");
+    StartLoadingUIText();
+    const uint64_t attempt = ++attempt_;
+    Log::Notice("[LoadingUIManager] Initialize");
+
+    DataManager* data = DataManager::Instance();
+    // Game-services sign-in does not exist on this machine yet: every player is a guest.
+    const bool guest = true;
+    if (!data || guest || data->GetGuestLogin()) {
+        if (data) GameInstance::SetUserID(data->GetDeviceUniqueIdentifier());
+        if (!IsNetworkReachable()) {
+            OnToken(false);
+            return;
+        }
+        NetworkAPI::UpdateJWTToken(GameInstance::UserID(), [this, attempt](bool success) {
+            if (attempt == attempt_) OnToken(success);
+        });
+        return;
+    }
+    SocialManager::Authenticate(
+        "Initialize", [this] { CompleteLoading(); },
+        [this] {
+            NoticeUIManager::Instance()->Initialize(ConstStringEnum::UI_Notice_Fail_GooglePlay, 1,
+                                                    ConstStringEnum::UI_Notice_Title);
+            CompleteLoading();
+        });
+}
+
+void LoadingUIManager::OnToken(bool success) {
+    DataManager* data = DataManager::Instance();
+    if (data) data->bIsNetwork = success;
+    if (success) {
+        GameInstance::SetTokenIssued();
+    } else {
+        NoticeUIManager::Instance()->Initialize(ConstStringEnum::UI_Notice_Offline, 1, ConstStringEnum::UI_Notice_Title);
+    }
+    if (!data) {
+        CompleteLoading();
+        return;
+    }
+    data->InitializeAfterAuthenticate("", [this] { CompleteLoading(); });
+}
+
+void LoadingUIManager::StartLoadingUIText() {
+    screens::Show(objLoadingText, !screens::IsShown(objLoadingText));
+    if (bIsLoading) Invoke("StartLoadingUIText", 0.6, [this] { StartLoadingUIText(); });
+}
+
+void LoadingUIManager::CompleteLoading() { StartTask(CompletionTask(this)); }

@@ -1,0 +1,394 @@
+#include "screens/PlayUIManager.h"
+
+#include <algorithm>
+
+#include "core/Format.h"
+#include "core/GameError.h"
+#include "core/Log.h"
+#include "data/records/BoosterSpec.h"
+#include "gameplay/GamePlayManager.h"
+#include "gameplay/ObjectShake.h"
+#include "gameplay/PlayField.h"
+#include "gameplay/PlayPlane.h"
+#include "platform/Scene.h"
+#include "platform/Time.h"
+#include "platform/Widgets.h"
+#include "player/DataManager.h"
+#include "presentation/SoundManager.h"
+#include "screens/CoinUIManager.h"
+#include "screens/ContinueUIManager.h"
+#include "screens/LoadingUIManager.h"
+#include "screens/ResultUIManager.h"
+#include "screens/ScreenUtil.h"
+#include "screens/TitleUIManager.h"
+#include "screens/UIManager.h"
+#include "services/AnalyticsManager.h"
+
+namespace {
+constexpr float kDefaultPlaneVerticalPos = 400;
+constexpr double kItemTextSeconds = 1.2;
+constexpr double kBoosterShowSeconds = 1.5;
+constexpr float kStageTextAnimScale = 1.3f;
+constexpr float kStageTextAnimSeconds = 0.06f;
+constexpr float kFlightPerSecond = 0.5f;  // each flight lasts 2 s
+constexpr float kFeverSeconds = 5;
+constexpr float kDimAlpha = 0.75f;
+
+GamePlayManager* Run() { return GamePlayManager::Instance(); }
+float H() { return UIManager::Instance()->vResolScreen.y; }
+platform::Vec2 Lerp(platform::Vec2 a, platform::Vec2 b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+}  // namespace
+
+void PlayUIManager::Awake() {
+    // The play field sits under the screens: its own objects, then the screen's layer above.
+    camera_ = &platform::Scene::CreateObject("GameCamera", &gameObject());
+    layer_ = &platform::Scene::CreateObject("PlayLayer", camera_);
+    objPlayUI = &screens::LoadScreen("Play", &gameObject(), false);
+    objBlackUI = &screens::LoadScreen("PlayBlack", &gameObject(), false);
+    platform::GameObject* r = objPlayUI;
+    StageAndScore = screens::Child(r, "StageAndScore");
+    uiScoreText = screens::LabelAt(r, "StageAndScore/Stage");
+    uiNowPlayScore = screens::LabelAt(r, "StageAndScore/Score");
+    uiFever = screens::SpriteAt(r, "FeverGauge/Bar");
+    uiFeverIconGauge = screens::SpriteAt(r, "FeverGauge/Icon");
+    objItemGetText = screens::Child(r, "ItemGetText");
+    uiItemGetText = screens::LabelAt(r, "ItemGetText");
+    objFeverEffect = screens::Child(r, "FeverEffect");
+    objPause = screens::Child(r, "Pause");
+    objGuide = screens::Child(r, "Guide");
+    objCrown = screens::Child(r, "Crown");
+    PowerLabel = screens::LabelAt(r, "PowerLabel");
+    SpeedLabel = screens::LabelAt(r, "SpeedLabel");
+    BoosterArea = screens::Child(r, "BoosterArea");
+    screens::OnClick(r, "PauseButton", [this] { PauseBtn(); });
+    screens::OnClick(r, "Pause/Board/ResumeButton", [this] { ResumeBtn(); });
+    screens::OnClick(r, "Pause/Board/HomeButton", [this] { HomeBtn(); });
+
+    GamePlayManager* gm = Run();
+    gm->CameraShake = &camera_->AddComponent<ObjectShake>();
+    gm->SetPlayScreen(this);
+    gm->Initialize();
+}
+
+bool PlayUIManager::IsShown() const { return screens::IsShown(objPlayUI); }
+bool PlayUIManager::IsPauseShown() const { return screens::IsShown(objPause); }
+bool PlayUIManager::IsBlackShown() const { return screens::IsShown(objBlackUI); }
+float PlayUIManager::BlackAlpha() const {
+    auto* panel = objBlackUI ? objBlackUI->GetComponent<platform::Panel>() : nullptr;
+    return panel ? panel->alpha : 0.0f;
+}
+bool PlayUIManager::RunOnScreen() const {
+    return IsShown() && (Run()->bIsPlaying || IsPlaneFlying()) && UIManager::Instance()->ScreenState() == UIManager::eUIState_Playing;
+}
+
+void PlayUIManager::HideRoot() {
+    screens::Show(objPlayUI, false);
+    // The plane lives on the play field, not under the screen's root: it leaves with the screen.
+    if (currentPlane && !Run()->bIsPlaying) {
+        currentPlane->StopFiring();
+        currentPlane->gameObject().SetActive(false);
+    }
+}
+
+void PlayUIManager::Initialize() {
+    if (stageFormatString.empty()) stageFormatString = screens::Text(ConstStringEnum::UI_StageFormat);
+    UIManager* ui = UIManager::Instance();
+    ui->SetNowState(UIManager::eUIState_Playing);
+    screens::Show(objPlayUI, true);
+    screens::Show(LoadingUIManager::Instance()->gameObject().FindChild("Loading"), false);
+    TitleUIManager::Instance()->HideTitleUI();
+    TitleUIManager::Instance()->ShowCommonTitle(false);
+    ResultUIManager::Instance()->HideRoot();
+    if (CoinUIManager* coin = CoinUIManager::Instance()) coin->Initialize();
+
+    ui->ShowBlackBG(objBlackUI, true, 1);
+    screens::Show(objItemGetText, false);
+    screens::Show(objFeverEffect, false);
+    feverShown_ = false;
+    if (uiFeverIconGauge) uiFeverIconGauge->fillAmount = 0;
+
+    bIsGuideOn = true;
+    bIsGuideLeft = true;
+    SetGuide({0, -665});
+    screens::Show(objCrown, false);
+
+    bIsStartEffect = true;
+    bIsReviveEffect = false;
+    fMoveSpeed = 1;
+    fMoveFloat = 0;
+    vStartPos = {0, -H() * 0.5f};
+    vEndPos = {0, -kDefaultPlaneVerticalPos};
+
+    screens::SetText(screens::LabelAt(objPause, "Board/Title"), screens::Text(ConstStringEnum::UI_PopupTitle_Pause));
+    screens::Show(objPause, false);
+    platform::Time::SetTimeScale(1);
+    SetFills(0);
+    SetNowScore(0);
+    SetStageText(1);
+    HideBoosterArea();
+    screens::Show(StageAndScore, true);
+    Log::Notice("[PlayUIManager] Initialize");
+}
+
+void PlayUIManager::CreatePlane(int32_t planeId) {
+    if (currentPlane) return;
+    platform::GameObject* object = platform::Scene::Instantiate("PlayPlane", layer_);
+    if (!object) throw GameError("[PlayUIManager] no template \"PlayPlane\"");
+    currentPlane = object->GetComponent<PlayPlane>();
+    if (!currentPlane) currentPlane = &object->AddComponent<PlayPlane>();
+    object->SetLocalScale(playfield::Uniform(1.0f));
+    object->SetLocalPosition({0, -H() * 0.5f});
+    currentPlane->Initialize(planeId);
+    object->SetActive(false);
+}
+
+void PlayUIManager::InitializePlane(int32_t planeId) {
+    if (!currentPlane) CreatePlane(planeId);
+    currentPlane->gameObject().SetActive(true);
+    currentPlane->gameObject().SetLocalPosition({0, -H() * 0.5f});
+    currentPlane->Initialize(planeId);
+}
+
+void PlayUIManager::Update() {
+    GamePlayManager* gm = Run();
+    // Fever plays its own music; the stage music comes back when it ends.
+    if (gm->bIsPlaying && !gm->bIsFever && !SoundManager::Instance()->bIsBGMPlaying(SoundManager::eBGM_Stage))
+        gm->PlayBGM();
+    if (bIsGuideOn) GuideMove();
+    if (bIsStartEffect) PlayStartEvent();
+    if (bIsReviveEffect) PlayReviveEvent();
+    CheckCrown();
+}
+
+void PlayUIManager::CheckCrown() {
+    if (!IsShown()) return;
+    const DataManager* data = DataManager::Instance();
+    const int64_t best = data ? data->nAdventureHighScore : 0;
+    screens::Show(objCrown, Run()->nNowScore >= best);
+}
+
+void PlayUIManager::PlayStartEvent() {
+    if (!currentPlane) return;
+    fMoveFloat += platform::Time::deltaTime() * kFlightPerSecond;
+    currentPlane->gameObject().SetLocalPosition(Lerp(vStartPos, vEndPos, std::min(fMoveFloat, 1.0f)));
+    UIManager::Instance()->ShowBlackBG(objBlackUI, true, std::max(0.0f, 1.0f - fMoveFloat));
+    if (fMoveFloat < 1) return;
+    UIManager::Instance()->ShowBlackBG(objBlackUI, false, 0);
+    bIsStartEffect = false;
+    Run()->GameCreate();
+    currentPlane->StartFiring();
+}
+
+void PlayUIManager::ReVive() {
+    ContinueUIManager::Instance()->HideRoot();
+    UIManager::Instance()->ShowBlackBG(objBlackUI, false, 0);
+    bIsReviveEffect = true;
+    bIsStartEffect = false;
+    fMoveSpeed = 1;
+    fMoveFloat = 0;
+    vStartPos = {0, -H() * 0.5f};
+    vEndPos = {0, -kDefaultPlaneVerticalPos};
+    if (currentPlane) currentPlane->ReVive();
+}
+
+void PlayUIManager::PlayReviveEvent() {
+    if (!currentPlane) return;
+    fMoveFloat += platform::Time::deltaTime() * kFlightPerSecond;
+    currentPlane->gameObject().SetLocalPosition(Lerp(vStartPos, vEndPos, std::min(fMoveFloat, 1.0f)));
+    if (fMoveFloat < 1) return;
+    bIsReviveEffect = false;
+    GamePlayManager* gm = Run();
+    gm->ReViveCompleted();
+    gm->CreateStageBlock();
+    currentPlane->StartFiring();
+    currentPlane->StartInvincible();
+}
+
+void PlayUIManager::SetNowScore(int64_t score) { screens::SetText(uiNowPlayScore, Format("{0:n0}", score)); }
+
+void PlayUIManager::SetStageText(int32_t stage) {
+    if (stageFormatString.empty()) stageFormatString = screens::Text(ConstStringEnum::UI_StageFormat);
+    screens::SetText(uiScoreText, Format(stageFormatString, stage));
+    if (stage < 2 || !uiScoreText) return;
+    platform::GameObject& label = uiScoreText->gameObject();
+    stagePulse_.Stop();
+    label.SetLocalScale({1, 1});
+    platform::TweenOptions pulse;
+    pulse.pingPong = true;  // up to the pulse scale and back, each half as long
+    stagePulse_ = platform::Tween::Scale(label, {kStageTextAnimScale, kStageTextAnimScale}, kStageTextAnimSeconds, pulse);
+}
+
+void PlayUIManager::SetStageAndScoreEnabled(bool shown) { screens::Show(StageAndScore, shown); }
+
+void PlayUIManager::ShowItemText(int32_t id, float value) {
+    CancelInvoke("CloseItemText");
+    std::string text;
+    switch (id) {
+        case 1:
+        case 7: text = Format(screens::Text(ConstStringEnum::UI_ItemGet_PowerUp), value); break;
+        case 2: text = Format(screens::Text(ConstStringEnum::UI_ItemGet_SpeedUp), value); break;
+        case 3: text = screens::Text(ConstStringEnum::UI_ItemGet_MultiShot); break;
+        case 4: text = screens::Text(ConstStringEnum::UI_ItemGet_Shield); break;
+        case 5:
+        case 8: text = Format(screens::Text(ConstStringEnum::UI_ItemGet_Coin), value); break;
+        case 6: text = Format(screens::Text(ConstStringEnum::UI_ItemGet_Fever), value); break;
+        case 9: text = Format(screens::Text(ConstStringEnum::UI_ItemGet_Score), value); break;
+        default: break;
+    }
+    screens::SetText(uiItemGetText, std::move(text));
+    screens::Show(objItemGetText, true);
+    Invoke("CloseItemText", kItemTextSeconds, [this] { CloseItemText(); });
+}
+
+void PlayUIManager::CloseItemText() { screens::Show(objItemGetText, false); }
+
+void PlayUIManager::SetFills(float amount) {
+    feverTween_.Stop();
+    iconTween_.Stop();
+    if (uiFever) uiFever->fillAmount = amount;
+    if (uiFeverIconGauge) uiFeverIconGauge->fillAmount = amount;
+}
+
+void PlayUIManager::TweenFills(float to, float seconds) {
+    feverTween_.Stop();
+    iconTween_.Stop();
+    if (uiFever) feverTween_ = platform::Tween::Fill(*uiFever, to, seconds);
+    if (uiFeverIconGauge) iconTween_ = platform::Tween::Fill(*uiFeverIconGauge, to, seconds);
+}
+
+void PlayUIManager::SetFeverGauge(int32_t fever) {
+    if (fever > 4) return;
+    TweenFills(static_cast<float>(fever) * 0.2f, 0.2f);
+}
+
+void PlayUIManager::FeverStart() {
+    SetFills(1);
+    TweenFills(0, kFeverSeconds);
+    feverShown_ = true;
+    guideCount = 0;
+    bIsGuideOn = true;
+    bIsGuideLeft = true;
+    SetGuide({0, 150});
+}
+
+void PlayUIManager::FeverEnd() {
+    feverShown_ = false;
+    if (currentPlane) currentPlane->FeverOff();
+}
+
+void PlayUIManager::SetFeverEffect(bool shown) {
+    screens::Show(objFeverEffect, shown);
+    if (!shown) feverShown_ = false;
+}
+
+void PlayUIManager::SetGuide(platform::Vec2 at) {
+    if (!objGuide) return;
+    objGuide->SetLocalPosition(at);
+    screens::Show(objGuide, true);
+}
+
+void PlayUIManager::HideGuide() {
+    bIsGuideOn = false;
+    screens::Show(objGuide, false);
+}
+
+void PlayUIManager::GuideMove() {
+    if (!objGuide) return;
+    float speed = 0.5f;
+    if (Run()->bIsFever) {
+        if (guideCount > 7) {
+            HideGuide();
+            return;
+        }
+        speed = 1;
+    }
+    // Scene units: the visible height is two of them.
+    platform::Vec2 p = objGuide->localPosition();
+    p.x += (bIsGuideLeft ? -1.0f : 1.0f) * speed * platform::Time::deltaTime() * H() * 0.5f;
+    objGuide->SetLocalPosition(p);
+    if (bIsGuideLeft && p.x <= -200) {
+        bIsGuideLeft = false;
+        guideCount += 1;
+    } else if (!bIsGuideLeft && p.x >= 200) {
+        bIsGuideLeft = true;
+        guideCount += 1;
+    }
+}
+
+void PlayUIManager::ShowBoosterArea(const BoosterSpec& spec) {
+    if (auto* icon = screens::SpriteAt(objPlayUI, "BoosterArea/Icon")) icon->spriteName = spec.IconSprite;
+    screens::SetText(screens::LabelAt(objPlayUI, "BoosterArea/Label"), screens::Text(spec.MessageStringID));
+    screens::Show(BoosterArea, true);
+    CancelInvoke("HideBoosterArea");
+    Invoke("HideBoosterArea", kBoosterShowSeconds, [this] { HideBoosterArea(); });
+}
+
+void PlayUIManager::HideBoosterArea() { screens::Show(BoosterArea, false); }
+
+void PlayUIManager::ShowPowerAndSpeedLevel(float power, float speed) {
+    shownPower_ = power;
+    shownSpeed_ = speed;
+    screens::SetText(PowerLabel, Format(screens::Text(ConstStringEnum::UI_PlaneInfo_Power), static_cast<int32_t>(power + 1.0f)));
+    screens::SetText(SpeedLabel, Format(screens::Text(ConstStringEnum::UI_PlaneInfo_Speed),
+                                        static_cast<int32_t>((0.275f - speed) / 0.01f + 1.0f)));
+}
+
+void PlayUIManager::OpenContinue(int32_t stage, int64_t score, bool byBooster) {
+    ContinueUIManager::Instance()->Initialize(stage, score, byBooster);
+}
+
+void PlayUIManager::OpenResult() { ResultUIManager::Instance()->Initialize(); }
+
+void PlayUIManager::PauseBtn() {
+    GamePlayManager* gm = Run();
+    if (!gm->bIsPlaying || gm->bIsReviving) return;
+    UIManager* ui = UIManager::Instance();
+    if (ui->eNowState != UIManager::eUIState_Playing) return;
+    ui->eNowState = UIManager::eUIState_Pause;
+    ui->eBeforeState = UIManager::eUIState_Playing;
+    AnalyticsManager::SendEvent(AnalyticsEventType::Play_Pause);
+    platform::Time::SetTimeScale(0);
+    screens::Show(objPause, true);
+    ui->ShowBlackBG(objBlackUI, true, kDimAlpha);
+    Log::Notice("[PlayUIManager] PauseBtn");
+}
+
+void PlayUIManager::ResumeBtn() {
+    UIManager* ui = UIManager::Instance();
+    if (ui->eNowState != UIManager::eUIState_Pause) return;
+    ui->eBeforeState = UIManager::eUIState_Pause;
+    ui->eNowState = UIManager::eUIState_Playing;
+    platform::Time::SetTimeScale(Run()->fTimeScale);
+    screens::Show(objPause, false);
+    ui->ShowBlackBG(objBlackUI, false, 0);
+    Log::Notice("[PlayUIManager] ResumeBtn");
+}
+
+void PlayUIManager::HomeBtn() {
+    UIManager* ui = UIManager::Instance();
+    if (ui->eNowState != UIManager::eUIState_Pause) return;
+    GamePlayManager* gm = Run();
+    gm->ClearAllBlock();
+    ui->eBeforeState = UIManager::eUIState_Pause;
+    platform::Time::SetTimeScale(gm->fTimeScale);
+    screens::Show(objPause, false);
+    ui->ShowBlackBG(objBlackUI, false, 0);
+    // Leaving mid-run: fever is cleaned up before the title's music starts, the run's coins reach
+    // the server as at a result, and no flight is left running.
+    gm->Home();
+    if (DataManager* data = DataManager::Instance()) data->AddCoin(0, true);
+    bIsStartEffect = false;
+    bIsReviveEffect = false;
+    SetFeverEffect(false);
+    if (currentPlane) {
+        currentPlane->StopFiring();
+        currentPlane->gameObject().SetActive(false);
+    }
+    screens::Show(objPlayUI, false);
+    TitleUIManager::Instance()->Initialize();
+    Log::Notice("[PlayUIManager] HomeBtn");
+}
+
+void PlayUIManager::OnApplicationPause(bool paused) {
+    if (paused) PauseBtn();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Small helpers the screens share: finding widgets by path under a screen's root, texts from the
+// string table, showing and hiding, binding buttons. A missing widget is a fault in the scene
+// document, reported once by name rather than crashing.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "data/ConstStringEnum.h"
+#include "platform/GameObject.h"
+#include "platform/Widgets.h"
+
+namespace screens {
+
+// The child at `path` under `root`; logs an error naming both when it is missing.
+platform::GameObject* Child(platform::GameObject* root, std::string_view path);
+platform::Label* LabelAt(platform::GameObject* root, std::string_view path);
+platform::Sprite* SpriteAt(platform::GameObject* root, std::string_view path);
+platform::Panel* PanelAt(platform::GameObject* root, std::string_view path);
+platform::Button* ButtonAt(platform::GameObject* root, std::string_view path);
+
+// The click handler of the button at `path`.
+void OnClick(platform::GameObject* root, std::string_view path, std::function<void()> handler);
+
+void Show(platform::GameObject* object, bool shown);
+bool IsShown(const platform::GameObject* object);
+void SetText(platform::Label* label, std::string text);
+// Sets the sprite and, when the object is a button, its normal and pressed sprites.
+void SetButtonSprites(platform::GameObject* object, const std::string& normal, const std::string& pressed);
+
+// The text of `key` in the current language (empty before the registry exists).
+const std::string& Text(ConstStringEnum key);
+
+// A screen document instantiated under `parent`, hidden or shown. Throws GameError when missing.
+platform::GameObject& LoadScreen(std::string_view document, platform::GameObject* parent, bool shown);
+
+// A label's text as the screen sets it: a table text (formatted with the sample arguments when it
+// has placeholders) or, for texts code writes (numbers, countdowns), the widest sample. Screens
+// list these, so the texts they set and the layout check read the same table.
+struct TextBinding {
+    const char* document;       // scene document
+    const char* path;           // label under the document's root
+    int32_t key = -1;           // ConstStringEnum, or -1 for a sample text
+    const char* sample = "";    // the widest text code writes, e.g. "00:00:00"
+    double arg0 = 0;            // arguments for a table text's placeholders
+    double arg1 = 0;
+};
+inline constexpr int32_t Key(ConstStringEnum key) { return static_cast<int32_t>(key); }
+
+// Sets every table text of `bindings` that belongs to `document` on the labels under `root`.
+void ApplyTableTexts(platform::GameObject* root, std::string_view document, const TextBinding* bindings, size_t count);
+
+}  // namespace screens

@@ -1,0 +1,205 @@
+#pragma once
+// The whole game started as the program starts it, headless, in temporary folders: resources from
+// the source tree, a fresh data folder (or a given one, for a second launch), the calendar at a
+// chosen time, deployment settings for the ads and the server, then the start-up object and the
+// screens. Tests drive it frame by frame and press buttons by name.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/CalendarClock.h"
+#include "core/DataPaths.h"
+#include "core/GameInitializer.h"
+#include "core/GameInstance.h"
+#include "core/Log.h"
+#include "core/Singleton.h"
+#include "gameplay/GamePlayManager.h"
+#include "net/DeploymentSettings.h"
+#include "net/NetworkAPI.h"
+#include "platform/Application.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Resources.h"
+#include "platform/Widgets.h"
+#include "platform/Time.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/KeyValueStore.h"
+#include "player/DataManager.h"
+#include "player/TimeManager.h"
+#include "player/UserDataManager.h"
+#include "presentation/ObjectPoolManager.h"
+#include "presentation/SoundManager.h"
+#include "screens/UIManager.h"
+#include "services/AdsManager.h"
+#include "services/AnalyticsManager.h"
+
+namespace screens_test {
+
+inline std::filesystem::path MakeTempDir(const char* prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+struct Launch {
+    std::string clock = "2026-12-23T08:00:00Z";
+    uint64_t seed = 3;
+    bool offline = true;
+    std::string adsPrimary = "ready";
+    std::string adsFallback = "ready";
+    double adBreakSeconds = 1;
+    std::string serverOrigin;  // with a server: its origin and certificate
+    std::string serverCaFile;
+    int widthPixels = 1080;
+    int heightPixels = 1920;
+};
+
+class ScreenWorld : private platform::FrameService {
+public:
+    // `dataDir` empty: a fresh folder removed afterwards.
+    explicit ScreenWorld(Launch launch = {}, std::filesystem::path dataDir = {}) : launch_(std::move(launch)) {
+        SingletonState::appIsClosing() = false;
+        ownsData_ = dataDir.empty();
+        data_ = ownsData_ ? MakeTempDir("sv-screens-data-") : dataDir;
+        DataPaths::SetDataDir(data_);
+        DebugTool::SetCapture([this](LogSeverity severity, std::string_view text) {
+            log_.emplace_back(text);
+            if (severity >= LogSeverity::Error) errors_.emplace_back(text);
+        });
+        previousRoot_ = platform::Resources::Root();
+        platform::Resources::SetRoot(SV_SOURCE_RESOURCES);
+        CalendarClock::SetStart(launch_.clock);
+        TimeManager::Reset();
+        GameInstance::ClearTokenIssued();
+
+        DeploymentSettings settings;
+        settings.adsPrimary = launch_.adsPrimary;
+        settings.adsFallback = launch_.adsFallback;
+        settings.adBreakSeconds = launch_.adBreakSeconds;
+        if (!launch_.serverOrigin.empty()) {
+            settings.serverAddress = launch_.serverOrigin;
+            settings.serverCaFile = launch_.serverCaFile;
+        }
+        DeploymentSettings::Install(settings);
+        NetworkAPI::UseClient(nullptr);
+
+        platform::HeadlessOptions options;
+        options.screen.width = launch_.widthPixels;
+        options.screen.height = launch_.heightPixels;
+        backend_ = std::make_unique<platform::HeadlessBackend>(options);
+        engine_ = std::make_unique<platform::Engine>(*backend_);
+        engine_->AddFrameService(*this);
+        SoundManager::SetPreload(false);
+
+        StartupOptions startup;
+        startup.seed = launch_.seed;
+        startup.offline = launch_.offline;
+        platform::Scene::CreateObject("GameInitializer").AddComponent<GameInitializer>(startup);
+        AnalyticsManager::InitializeFromAwake(data_ / "analytics.jsonl");
+        AdsManager::Hooks hooks;
+        const bool online = !launch_.offline;
+        hooks.isNetworkReachable = [online] { return online; };
+        AdsManager::InitializeFromAwake(hooks);
+        UIManager::Instance()->InitializeFromAwake();
+    }
+
+    ~ScreenWorld() override {
+        platform::Input::ClearSimulatedTouch();
+        engine_->RemoveFrameService(*this);
+        engine_.reset();
+        backend_.reset();
+        AnalyticsManager::Shutdown();
+        NetworkAPI::UseClient(nullptr);
+        DeploymentSettings::Install(DeploymentSettings{});
+        DebugTool::SetCapture({});
+        CalendarClock::UseWallClock();
+        TimeManager::Reset();
+        GameInstance::ClearTokenIssued();
+        SingletonState::appIsClosing() = false;
+        platform::Resources::SetRoot(previousRoot_);
+        std::error_code ec;
+        if (ownsData_) std::filesystem::remove_all(data_, ec);
+    }
+
+    void Advance(int frames = 1) {
+        for (int i = 0; i < frames && !platform::Application::isQuitting(); ++i) backend_->Advance(1);
+    }
+    // Frames until `done` holds (false when `maxFrames` ran out first).
+    bool AdvanceUntil(const std::function<bool()>& done, int maxFrames) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            if (platform::Application::isQuitting()) return false;
+            backend_->Advance(1);
+        }
+        return done();
+    }
+    bool Press(const std::string& path) { return backend_->PressButton(path); }
+    void BackKey() {
+        backend_->PressBackKey();
+        Advance();
+    }
+    // Waits for the title with the pools filled (the game is ready to play).
+    void WaitForTitle() {
+        ASSERT_TRUE(AdvanceUntil(
+            [] {
+                return UIManager::Instance()->ScreenState() == UIManager::eUIState_Title &&
+                       ObjectPoolManager::Instance()->Filled();
+            },
+            60 * 30))
+            << "state " << UIManager::StateName(UIManager::Instance()->eNowState);
+    }
+
+    UIManager::eUIState State() const { return UIManager::Instance()->eNowState; }
+    bool Logged(std::string_view text) const {
+        for (const std::string& line : log_)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    const std::vector<std::string>& Errors() const { return errors_; }
+    std::vector<std::string> AnalyticsEvents() const {
+        std::vector<std::string> events;
+        std::ifstream in(data_ / "analytics.jsonl");
+        std::string line;
+        while (std::getline(in, line)) {
+            const size_t at = line.find("\"event\":\"");
+            if (at == std::string::npos) continue;
+            const size_t start = at + 9;
+            events.push_back(line.substr(start, line.find('"', start) - start));
+        }
+        return events;
+    }
+    const std::filesystem::path& DataDir() const { return data_; }
+    platform::HeadlessBackend& backend() { return *backend_; }
+    DataManager& data() { return *DataManager::Instance(); }
+    GamePlayManager& gm() { return *GamePlayManager::Instance(); }
+    int64_t Coins() const { return UserDataManager::Instance()->GetUserData().CoinAmount; }
+
+private:
+    void PollFrame() override { CalendarClock::AdvanceRealSeconds(platform::Time::unscaledDeltaTime()); }
+
+    Launch launch_;
+    bool ownsData_ = true;
+    std::filesystem::path data_, previousRoot_;
+    std::unique_ptr<platform::HeadlessBackend> backend_;
+    std::unique_ptr<platform::Engine> engine_;
+    std::vector<std::string> log_;
+    std::vector<std::string> errors_;
+};
+
+// One stored value of a store file of a data folder, read through a fresh handle (what is on disk).
+inline std::optional<int64_t> StoredNumber(const std::filesystem::path& file, const std::string& key) {
+    KeyValueStore store(file);
+    if (!store.HasKey(key)) return std::nullopt;
+    const int64_t asLong = store.GetLong(key, INT64_MIN);
+    return asLong != INT64_MIN ? asLong : static_cast<int64_t>(store.GetInt(key));
+}
+
+}  // namespace screens_test
