@@ -273,3 +273,18 @@ TEST(PlaneCrash, WhiteFlashFadesAfterTheCrash) {
     run.world.Advance(2);
     EXPECT_FALSE(gm.bIsWhiteFade);
 }
+
+// Through the engine's own contacts: a block within the magnet's reach but outside the hit circle
+// does nothing (the magnet meets items only); one that reaches the hit circle crashes the plane.
+TEST(PlaneCrash, OnlyTheHitCircleMeetsBlocks) {
+    LiveRun run(Plain(1002));  // magnet radius 2 plane widths
+    run.world.QuietField();
+    run.world.Advance();
+    PlayBlock* block = run.BlockAtPlane(150);
+    run.world.gm().CancelInvoke();
+    run.world.Advance(2);
+    EXPECT_FALSE(run.world.plane().IsExploding());
+    block->gameObject().SetLocalPosition(platform::Vec2{run.world.plane().X(), run.world.plane().Y() + 100});
+    run.world.Advance(2);
+    EXPECT_TRUE(run.world.plane().IsExploding());
+}
