@@ -37,6 +37,10 @@
 #include "player/UserDataManager.h"
 #include "presentation/ObjectPoolManager.h"
 #include "presentation/SoundManager.h"
+#include "gameplay/PlayBlock.h"
+#include "gameplay/PlayPlane.h"
+#include "player/UserData.h"
+#include "screens/PlayUIManager.h"
 #include "screens/UIManager.h"
 #include "services/AdsManager.h"
 #include "services/AnalyticsManager.h"
@@ -52,7 +56,8 @@ inline std::filesystem::path MakeTempDir(const char* prefix) {
 struct Launch {
     std::string clock = "2026-12-23T08:00:00Z";
     uint64_t seed = 3;
-    bool offline = true;
+    bool offline = true;          // no server: the token request fails at once
+    bool adsReachable = true;     // the device's network, as the ads see it
     std::string adsPrimary = "ready";
     std::string adsFallback = "ready";
     double adBreakSeconds = 1;
@@ -105,8 +110,8 @@ public:
         platform::Scene::CreateObject("GameInitializer").AddComponent<GameInitializer>(startup);
         AnalyticsManager::InitializeFromAwake(data_ / "analytics.jsonl");
         AdsManager::Hooks hooks;
-        const bool online = !launch_.offline;
-        hooks.isNetworkReachable = [online] { return online; };
+        const bool reachable = launch_.adsReachable;
+        hooks.isNetworkReachable = [reachable] { return reachable; };
         AdsManager::InitializeFromAwake(hooks);
         UIManager::Instance()->InitializeFromAwake();
     }
@@ -200,6 +205,43 @@ inline std::optional<int64_t> StoredNumber(const std::filesystem::path& file, co
     if (!store.HasKey(key)) return std::nullopt;
     const int64_t asLong = store.GetLong(key, INT64_MIN);
     return asLong != INT64_MIN ? asLong : static_cast<int64_t>(store.GetInt(key));
+}
+
+}  // namespace screens_test
+
+namespace screens_test {
+
+inline std::optional<UserData> StoredRecord(const std::filesystem::path& dataDir) {
+    KeyValueStore store(dataDir / "progress.db");
+    return UserData::FromJson(store.GetString("UserData"));
+}
+
+// From the title: the play button, the start animation and the 2 s fly-in, until the plane may fire.
+inline void PlayFromTitle(ScreenWorld& world) {
+    ASSERT_TRUE(world.Press("TitleUIManager/Title/PlayButton"));
+    ASSERT_TRUE(world.AdvanceUntil(
+        [] { return UIManager::Instance()->eNowState == UIManager::eUIState_Playing && !PlayUIManager::Instance()->bIsStartEffect; },
+        60 * 5));
+}
+
+// A block of the stage put against the plane: the contact a player's crash is.
+inline void CrashPlane(ScreenWorld& world) {
+    PlayPlane* plane = PlayUIManager::Instance()->CurrentPlane();
+    // After a revive the plane is untouchable for a while.
+    ASSERT_TRUE(world.AdvanceUntil([plane] { return !plane->isInvincible && GamePlayManager::Instance()->nShieldCount == 0; }, 60 * 10));
+    ASSERT_TRUE(world.AdvanceUntil([] { return ObjectPoolManager::Instance()->ActivatedPlayBlocks().size() > 0; }, 60 * 10));
+    PlayBlock* block = nullptr;
+    for (PlayBlock* b : ObjectPoolManager::Instance()->ActivatedPlayBlocks()) block = b;
+    block->gameObject().SetLocalPosition(platform::Vec2{plane->X(), plane->Y()});
+    plane->CollisionCheck(block->gameObject());
+    ASSERT_TRUE(plane->IsExploding());
+    // The explosion, then the hand-over to the continue offer or the result.
+    ASSERT_TRUE(world.AdvanceUntil(
+        [] {
+            const auto s = UIManager::Instance()->eNowState;
+            return s == UIManager::eUIState_Continue || s == UIManager::eUIState_Result;
+        },
+        60 * 5));
 }
 
 }  // namespace screens_test
