@@ -42,18 +42,28 @@ public:
     void Draw(std::span<const DrawItem> items, const ScreenInfo& screen) override {
         lastItemCount = items.size();
         SDL_RenderSetViewport(sdl, nullptr);
-        SDL_SetRenderDrawColor(sdl, kLetterbox.r, kLetterbox.g, kLetterbox.b, 255);
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(sdl, &w, &h);
+        // Clearing is the cheapest full-screen fill; with bars, the backdrop is one opaque rectangle.
+        const bool bars = viewport.x > 0 || viewport.y > 0 || viewport.w < w || viewport.h < h;
+        const SDL_Color clear = bars ? kLetterbox : kBackdrop;
+        SDL_SetRenderDrawColor(sdl, clear.r, clear.g, clear.b, 255);
         SDL_RenderClear(sdl);
         SDL_RenderSetViewport(sdl, &viewport);
-        SDL_SetRenderDrawColor(sdl, kBackdrop.r, kBackdrop.g, kBackdrop.b, 255);
-        SDL_RenderFillRect(sdl, nullptr);
+        if (bars) {
+            SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(sdl, kBackdrop.r, kBackdrop.g, kBackdrop.b, 255);
+            SDL_RenderFillRect(sdl, nullptr);
+            SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        }
         draw->Draw(items, screen);
     }
 };
 
 // Measurement aids for the benchmarks, set from the environment and never shown to players:
 //   SV_FRAME_TIMES=FILE        one line per frame: "frame end_ns work_us items" (end_ns on CLOCK_MONOTONIC,
-//                              work_us the frame's time without the pacing wait, items the draw-list length)
+//                              work_us the frame's time without the pacing wait, items the draw-list length);
+//                              frame 0 is when the window was ready
 //   SV_DRAW_DUMP=FILE:FROM:N   the draw calls of frames FROM..FROM+N-1, for replaying with plain SDL calls
 class FrameLog {
 public:
@@ -74,6 +84,13 @@ public:
     ~FrameLog() {
         if (times_) std::fclose(times_);
         if (dump_) std::fclose(dump_);
+    }
+    // Frame 0: when the window and renderer are ready (splits start-up time into ours and the game's).
+    void Ready() {
+        if (!times_) return;
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::fprintf(times_, "0 %lld 0 0\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
     }
     bool dumping(int64_t frame) const { return dump_ && frame >= dumpFrom_ && frame < dumpFrom_ + dumpCount_; }
 
@@ -109,9 +126,9 @@ private:
                 }
                 std::fputc('\n', dump_);
             } else {
-                std::fprintf(dump_, "C %d %d %d %d %d %.2f %.2f %.2f %.2f %d %d %d %d %d %d %d %d\n", id, c.src.x, c.src.y,
-                             c.src.w, c.src.h, c.dst.x, c.dst.y, c.dst.w, c.dst.h, c.colour.r, c.colour.g, c.colour.b,
-                             c.colour.a, c.clip.x, c.clip.y, c.clip.w, c.clip.h);
+                std::fprintf(dump_, "C %d %d %d %d %d %.2f %.2f %.2f %.2f %d %d %d %d %d %d %d %d %d\n", id, c.src.x,
+                             c.src.y, c.src.w, c.src.h, c.dst.x, c.dst.y, c.dst.w, c.dst.h, c.colour.r, c.colour.g,
+                             c.colour.b, c.colour.a, c.blend ? 1 : 0, c.clip.x, c.clip.y, c.clip.w, c.clip.h);
             }
         }
     }
@@ -142,6 +159,10 @@ class DesktopBackend final : public Backend {
 public:
     explicit DesktopBackend(const DesktopOptions& options) : options_(options) {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+        // The software renderer shows its frames through the window surface, which SDL would otherwise put
+        // on an OpenGL texture: under a software GL (Xvfb, no GPU) that costs ~200 ms of start-up and more
+        // per frame than copying the pixels to the window. (An SDL_FRAMEBUFFER_ACCELERATION variable wins.)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -176,6 +197,7 @@ public:
         UpdateViewport();
         lastStart_ = deadline_ = frameStart_ = std::chrono::steady_clock::now();
         log_.BeforeDraw(1, *draw_);
+        log_.Ready();
     }
 
     ~DesktopBackend() override {

@@ -93,9 +93,22 @@ void DesktopRenderer::ApplyClip(const Rect& clip) {
     SDL_RenderSetClipRect(renderer_, want.w > 0 ? &want : nullptr);
 }
 
+bool DesktopRenderer::Outside(const SDL_FRect& r) const {
+    // Off the screen (a scrolling background's far tiles, objects leaving the field): not sent at all.
+    float left = 0, top = 0, right = static_cast<float>(viewportW_), bottom = static_cast<float>(viewportH_);
+    if (clip_.w > 0) {
+        left = std::max(left, static_cast<float>(clip_.x));
+        top = std::max(top, static_cast<float>(clip_.y));
+        right = std::min(right, static_cast<float>(clip_.x + clip_.w));
+        bottom = std::min(bottom, static_cast<float>(clip_.y + clip_.h));
+    }
+    return r.x >= right || r.y >= bottom || r.x + r.w <= left || r.y + r.h <= top;
+}
+
 void DesktopRenderer::Triangles(SDL_Texture* texture, const std::string* source, const SDL_Vertex* v, int count) {
     SDL_SetTextureColorMod(texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture, 255);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(renderer_, texture, v, count, nullptr, 0);
     if (record_) {
         DrawCall call;
@@ -109,7 +122,7 @@ void DesktopRenderer::Triangles(SDL_Texture* texture, const std::string* source,
 }
 
 void DesktopRenderer::Quad(SDL_Texture* texture, const std::string* source, int texW, int texH,
-                           const Affine2D& world, Rect local, Rect uv, SDL_Color colour) {
+                           const Affine2D& world, Rect local, Rect uv, SDL_Color colour, bool opaque) {
     if (local.Empty() || colour.a == 0 || !texture) return;
     const float size = std::fabs(world.a) + std::fabs(world.d);
     if (world.a > 0 && world.d > 0 && std::fabs(world.b) <= kUpright * size && std::fabs(world.c) <= kUpright * size) {
@@ -117,7 +130,7 @@ void DesktopRenderer::Quad(SDL_Texture* texture, const std::string* source, int 
         SDL_FRect dst{topLeft.x, topLeft.y, local.width * world.a * pixelsPerUnit_, local.height * world.d * pixelsPerUnit_};
         SDL_Rect src{static_cast<int>(std::lround(uv.x * texW)), static_cast<int>(std::lround(uv.y * texH)),
                      static_cast<int>(std::lround(uv.width * texW)), static_cast<int>(std::lround(uv.height * texH))};
-        if (src.w <= 0 || src.h <= 0) return;
+        if (src.w <= 0 || src.h <= 0 || Outside(dst)) return;
         const bool whole = src.x == 0 && src.y == 0 && src.w == texW && src.h == texH;
         // Within half a pixel of the texture's own size: land on whole pixels and copy texel for texel.
         if (std::fabs(dst.w - src.w) < 0.5f && std::fabs(dst.h - src.h) < 0.5f) {
@@ -125,13 +138,18 @@ void DesktopRenderer::Quad(SDL_Texture* texture, const std::string* source, int 
         }
         SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
         SDL_SetTextureAlphaMod(texture, colour.a);
+        // An opaque picture drawn at full alpha (a background) is a plain copy: blending it costs the most.
+        const bool copy = opaque && colour.a == 255;
+        if (copy) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
         SDL_RenderCopyF(renderer_, texture, whole ? nullptr : &src, &dst);
+        if (copy) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         if (record_) {
             DrawCall call;
             call.source = source;
             if (!whole) call.src = src;
             call.dst = dst;
             call.colour = colour;
+            call.blend = !copy;
             call.clip = clip_;
             record_->push_back(call);
         }
@@ -146,6 +164,12 @@ void DesktopRenderer::Quad(SDL_Texture* texture, const std::string* source, int 
                                {uv.x, uv.y + uv.height}};
     SDL_Vertex quad[4];
     for (int i = 0; i < 4; ++i) quad[i] = {ToPixels(world.Apply(corners[i])), colour, uvs[i]};
+    float x0 = quad[0].position.x, x1 = x0, y0 = quad[0].position.y, y1 = y0;
+    for (const SDL_Vertex& q : quad) {
+        x0 = std::min(x0, q.position.x), x1 = std::max(x1, q.position.x);
+        y0 = std::min(y0, q.position.y), y1 = std::max(y1, q.position.y);
+    }
+    if (Outside({x0, y0, x1 - x0, y1 - y0})) return;
     const SDL_Vertex v[6] = {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
     Triangles(texture, source, v, 6);
 }
@@ -163,7 +187,7 @@ void DesktopRenderer::DrawSprite(const Sprite& sprite, const DrawItem& item) {
     const float amount = std::clamp(sprite.fillAmount, 0.0f, 1.0f);
     switch (sprite.fill) {
     case FillKind::None:
-        Quad(pic.texture, &pic.source, pic.width, pic.height, item.world, local, {0, 0, 1, 1}, colour);
+        Quad(pic.texture, &pic.source, pic.width, pic.height, item.world, local, {0, 0, 1, 1}, colour, pic.opaque);
         break;
     case FillKind::Horizontal: {
         Rect part = local;
@@ -249,7 +273,7 @@ void DesktopRenderer::DrawTexture(const Texture& texture, const DrawItem& item) 
             const Rect part{local.x + x0 * tileSize.x, local.y + y0 * tileSize.y, (x1 - x0) * tileSize.x,
                             (y1 - y0) * tileSize.y};
             const Rect uv{x0 - tx, 1 - (y1 - ty), x1 - x0, y1 - y0};
-            Quad(pic.texture, &pic.source, pic.width, pic.height, item.world, part, uv, colour);
+            Quad(pic.texture, &pic.source, pic.width, pic.height, item.world, part, uv, colour, pic.opaque);
         }
     }
 }

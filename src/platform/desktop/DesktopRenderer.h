@@ -35,6 +35,7 @@ struct DrawCall {
     double angle = 0;                     // degrees clockwise on screen, about the centre of dst
     int flip = 0;                         // SDL_RendererFlip
     SDL_Color colour{255, 255, 255, 255};
+    bool blend = true;                    // false: an opaque copy
     SDL_Rect clip{};                      // w == 0: none
     int firstVertex = 0;                  // > 0 vertices: drawn as triangles from `vertices`
     int vertexCount = 0;
@@ -81,13 +82,14 @@ private:
     SDL_FPoint ToPixels(Vec2 layout) const;
     // A textured quad: `local` in the widget's space, `uv` the part of the texture it shows (0..1, v down).
     void Quad(SDL_Texture* texture, const std::string* source, int texW, int texH, const Affine2D& world, Rect local,
-              Rect uv, SDL_Color colour);
+              Rect uv, SDL_Color colour, bool opaque = false);
     void Triangles(SDL_Texture* texture, const std::string* source, const SDL_Vertex* v, int count);
     void DrawSprite(const Sprite& sprite, const DrawItem& item);
     void DrawTexture(const Texture& texture, const DrawItem& item);
     void DrawLabel(const Label& label, const DrawItem& item);
     void DrawParticles(const ParticleBurst& burst, const DrawItem& item);
     void ApplyClip(const Rect& clip);
+    bool Outside(const SDL_FRect& pixels) const;
     SDL_Color ColourOf(const DrawItem& item) const;
     // The pixel size of a local rectangle under a transform.
     SDL_Point PixelSize(const Affine2D& world, Vec2 localSize) const;

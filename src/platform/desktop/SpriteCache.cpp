@@ -70,6 +70,18 @@ CachedPicture SpriteCache::Load(const std::string& file, int widthPx, int height
     SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(loaded);
     if (!surface) return picture;
+    SDL_LockSurface(surface);
+    picture.opaque = true;
+    for (int y = 0; y < surface->h && picture.opaque; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            if ((row[x] >> 24) != 0xFF) {
+                picture.opaque = false;
+                break;
+            }
+        }
+    }
+    SDL_UnlockSurface(surface);
     if (greyscale) {
         SDL_LockSurface(surface);
         for (int y = 0; y < surface->h; ++y) {

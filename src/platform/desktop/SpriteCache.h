@@ -14,6 +14,7 @@ struct CachedPicture {
     SDL_Texture* texture = nullptr;  // nullptr: missing or unreadable
     int width = 0;                   // pixels of the rasterisation
     int height = 0;
+    bool opaque = false;             // every pixel fully opaque: drawn without blending when not faded
     // What made it, for replaying a frame elsewhere: "svg <w> <h> <grey 0|1> <file path>".
     std::string source;
 };

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Desktop figures under Xvfb: launch -> the title's first complete frame (no server configured, and with a
+# local volley-server reachable), and frame times of a busy run with the software and the default renderer
+# beside a plain SDL loop that replays the same draw calls with the same textures.
+#
+#   tools/bench/desktop.sh [BUILD_DIR]        (default: build; needs volley, volley-server, bench_desktop_frame)
+# Environment: LAUNCHES (10), BUSY_FROM (1200), BUSY_FRAMES (1200), SEED (7).
+set -euo pipefail
+
+BUILD=${1:-build}
+LAUNCHES=${LAUNCHES:-10}
+BUSY_FROM=${BUSY_FROM:-1200}
+BUSY_FRAMES=${BUSY_FRAMES:-1200}
+SEED=${SEED:-7}
+for p in volley volley-server bench_desktop_frame; do
+  [[ -x $BUILD/$p ]] || { echo "desktop.sh: $BUILD/$p is missing (cmake --build $BUILD --target $p)" >&2; exit 2; }
+done
+command -v Xvfb >/dev/null || { echo "desktop.sh: Xvfb is not installed (scripts/setup installs it)" >&2; exit 2; }
+
+work=$(mktemp -d /tmp/sv-bench-desktop-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own, on the first free number.
+display=""
+for n in $(seq 90 160); do
+  if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then display=$n; break; fi
+done
+[[ -n $display ]] || { echo "desktop.sh: no free display number" >&2; exit 1; }
+Xvfb ":$display" -screen 0 1280x1280x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
+
+export DISPLAY=":$display" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true XDG_CONFIG_HOME="$work/config"
+# Frames are timed without waiting for the display.
+export SDL_RENDER_VSYNC=0
+common=(--seed "$SEED" --clock 2026-12-23T08:00:00Z)
+
+echo "== launch -> title's first complete frame ($LAUNCHES launches, software renderer)"
+echo -n "no server configured: "
+SDL_RENDER_DRIVER=software "$BUILD/bench_desktop_frame" launch --volley "$BUILD/volley" --runs "$LAUNCHES" \
+  --work "$work/launch-none" -- "${common[@]}" 2>"$work/launch-none.log" || { cat "$work/launch-none.log" >&2; exit 1; }
+
+mkdir -p "$work/server"
+"$BUILD/volley-server" --port 0 --data-dir "$work/server" --clock 2026-12-23T08:00:00Z >"$work/server.out" 2>"$work/server.err" &
+pids+=($!)
+address=""
+for _ in $(seq 100); do
+  address=$(grep -o 'https://127.0.0.1:[0-9]*' "$work/server.out" 2>/dev/null | head -1 || true)
+  [[ -n $address ]] && break
+  sleep 0.1
+done
+[[ -n $address ]] || { echo "desktop.sh: volley-server did not start" >&2; cat "$work/server.err" >&2; exit 1; }
+cert=$(find "$work/server" -name server-cert.pem | head -1)
+printf '{"serverAddress": "%s", "serverCaFile": "%s"}\n' "$address" "$cert" >"$work/deployment.json"
+echo -n "local server at $address: "
+SDL_RENDER_DRIVER=software "$BUILD/bench_desktop_frame" launch --volley "$BUILD/volley" --runs "$LAUNCHES" \
+  --work "$work/launch-server" -- "${common[@]}" --config "$work/deployment.json" 2>"$work/launch-server.log" \
+  || { cat "$work/launch-server.log" >&2; exit 1; }
+
+last=$((BUSY_FROM + BUSY_FRAMES - 1))
+for renderer in software default; do
+  echo "== busy run, frames $BUSY_FROM..$last, $renderer renderer, 576x1024"
+  driver=()
+  [[ $renderer == software ]] && driver=(SDL_RENDER_DRIVER=software)
+  env "${driver[@]}" SV_FRAME_TIMES="$work/frames-$renderer.txt" \
+    SV_DRAW_DUMP="$work/dump-$renderer.txt:$BUSY_FROM:$BUSY_FRAMES" \
+    "$BUILD/volley" --data-dir "$work/run-$renderer" --offline --bot "${common[@]}" --frames $((last + 1)) \
+    >"$work/run-$renderer.out" 2>"$work/run-$renderer.err" || { cat "$work/run-$renderer.err" >&2; exit 1; }
+  echo -n "game frame:      "
+  "$BUILD/bench_desktop_frame" stats --times "$work/frames-$renderer.txt" --from "$BUSY_FROM" --to "$last"
+  echo -n "plain SDL loop:  "
+  env "${driver[@]}" "$BUILD/bench_desktop_frame" replay --dump "$work/dump-$renderer.txt" --repeat 3
+done
