@@ -137,6 +137,7 @@ void BotSession::Update() {
             if (wantBooster_) {
                 if (Press(title->Root(), "BoosterButton")) {
                     step_ = Step::Booster;
+                    stepFrames_ = 0;
                     boughtThisVisit_ = false;
                 }
                 return;
@@ -152,7 +153,12 @@ void BotSession::Update() {
         case Step::Booster: {
             if (HandlePopups()) return;
             BoosterUIManager* booster = BoosterUIManager::Instance();
-            if (ui->eNowState != UIManager::eUIState_Booster) return;
+            if (ui->eNowState != UIManager::eUIState_Booster) {
+                // The press did not open it (something was over the button): back to the title.
+                if (++stepFrames_ > 120) step_ = Step::WaitTitle;
+                return;
+            }
+            stepFrames_ = 0;
             if (!boughtThisVisit_) {
                 // The cheapest level the coins pay for.
                 int best = -1;

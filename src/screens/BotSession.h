@@ -57,4 +57,5 @@ private:
     int pressPhase_ = 0;
     float pressX_ = 0, pressY_ = 0;
     int waitFrames_ = 0;
+    int stepFrames_ = 0;
 };

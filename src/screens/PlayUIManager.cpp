@@ -83,6 +83,7 @@ bool PlayUIManager::RunOnScreen() const {
 
 void PlayUIManager::HideRoot() {
     screens::Show(objPlayUI, false);
+    UIManager::Instance()->ShowBlackBG(objBlackUI, false, 0);
     // The plane lives on the play field, not under the screen's root: it leaves with the screen.
     if (currentPlane && !Run()->bIsPlaying) {
         currentPlane->StopFiring();

@@ -1,0 +1,29 @@
+// The bot through the screens: whole runs from the title, the revive ad on a run's first crash,
+// a booster bought when the coins allow it, and the quit through the quit popup with a save.
+#include "ScreenWorld.h"
+#include "screens/BotSession.h"
+
+using namespace screens_test;
+
+TEST(BotSession, PlaysRunsBuysABoosterAndQuitsThroughThePopup) {
+    ScreenWorld world;
+    world.WaitForTitle();
+    world.data().AddCoin(150, false);  // enough for the cheapest first level after the first run
+    std::vector<std::string> lines;
+    bool done = false;
+    BotSession::Start(2, 3, [&lines](const std::string& line) { lines.push_back(line); }, [&done] { done = true; });
+    world.AdvanceUntil([] { return platform::Application::isQuitting(); }, 60 * 60 * 90);
+    ASSERT_TRUE(platform::Application::isQuitting()) << "runs played " << BotSession::Existing()->RunsPlayed() << " state " << UIManager::StateName(world.State()) << " stage " << world.gm().nGameStage << " playing " << world.gm().bIsPlaying << " flying " << PlayUIManager::Instance()->IsPlaneFlying() << " planeActive " << PlayUIManager::Instance()->CurrentPlane()->gameObject().activeInHierarchy() << " score " << world.gm().nNowScore;
+    EXPECT_TRUE(done);
+    ASSERT_EQ(2u, lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(0u, lines[i].find("{\"run\":" + std::to_string(i + 1) + ",\"seed\":3,\"stage\":")) << lines[i];
+    EXPECT_GE(BotSession::Existing()->BoostersBought(), 1);
+    EXPECT_TRUE(world.Logged("[QuitUIManager] ClickQuit"));
+    EXPECT_EQ(2, StoredNumber(world.DataDir() / "progress.db", "AdvPlayCount").value_or(-1));
+    EXPECT_GE(StoredNumber(world.DataDir() / "progress.db", "BoosterUpgrade").value_or(0), 1);
+    const std::vector<std::string> events = world.AnalyticsEvents();
+    EXPECT_NE(events.end(), std::find(events.begin(), events.end(), "Play_Continue_Revive"));
+    EXPECT_TRUE(world.Errors().empty()) << world.Errors().front();
+    for (const std::string& line : lines) std::cout << line << "\n";
+}
