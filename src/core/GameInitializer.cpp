@@ -88,7 +88,10 @@ void GameInitializer::Awake() {
     GameInstance& registry = GameInstance::InitializeFromAwake(options_.seed);
     data_->SetSkinTables(&registry.customizeSpecPlaneManager(), &registry.customizeSpecBulletManager(),
                          &registry.customizeSpecBGMManager());
+    data_->CheckCurrentSkinAvailable();
+    // The local record's levels; the loading step reads them again when the server's record replaces it.
     booster_ = std::make_unique<BoosterManager>(*data_, *userData_, registry.randomGenerator());
+    booster_->Initialize();
     // 8. The run: the play field, the plane and the pools (filled over the next frames).
     RunDriver::Instance()->Setup();
     // 9. Sound.
