@@ -8,7 +8,8 @@
 //       Frame times the game wrote (SV_FRAME_TIMES) for frames A..B: p50, p99, p99.9 in ms.
 //   bench_desktop_frame replay --dump FILE [--repeat R]
 //       A plain SDL loop: the draw calls the game made (SV_DRAW_DUMP), with the same textures made the same
-//       way, replayed frame after frame with nothing but SDL calls; the same percentiles.
+//       way, replayed frame after frame with nothing but SDL calls, R times after one warm-up round; the
+//       same percentiles.
 //
 // Every mode prints one JSON object on standard output. Run without a mode (as `make bench` does), it
 // says how to run it and succeeds.
@@ -267,6 +268,8 @@ int Replay(const std::vector<std::string>& args) {
         std::cerr << "cannot read " << dumpPath << '\n';
         return 1;
     }
+    // The window is set up as the game sets up its own (see DesktopBackend), so both show frames alike.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::cerr << "no display: " << SDL_GetError() << '\n';
         return 1;
@@ -341,7 +344,9 @@ int Replay(const std::vector<std::string>& args) {
     std::vector<double> ms;
     ms.reserve(frames.size() * static_cast<size_t>(repeat));
     SDL_Event e;
-    for (int round = 0; round < repeat; ++round) {
+    // Round 0 warms up (shader compilation, first uploads) and is not counted.
+    for (int round = 0; round <= repeat; ++round) {
+        if (round == 1) ms.clear();
         for (const auto& frame : plan) {
             const auto start = Clock::now();
             while (SDL_PollEvent(&e)) {
