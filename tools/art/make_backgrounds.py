@@ -99,14 +99,17 @@ def sea():
         for yy in wrapped(y, 20):
             doc.path("M%.0f %.0f q%.0f %.0f %.0f 0" % (x - w, yy, w, -w * 0.5, w * 2), stroke=WHITE, sw=5,
                      opacity=0.32, cap="round")
-    # A few sailing boats near the sides.
-    for x, y in ((300, 900), (760, 1560), (260, 1980)):
-        for yy in wrapped(y, 90):
-            doc.path("M%d %d l-40 0 q0 -20 40 -58 q40 38 40 58 z" % (x + 40, yy + 60), fill=WHITE, opacity=0.6)
-            doc.path(smooth_d([(x, yy - 30), (x + 16, yy), (x + 14, yy + 56), (x, yy + 62), (x - 14, yy + 56),
-                               (x - 16, yy)], tension=0.7), fill="#f4f1ea", stroke="#22304f", sw=4)
-            doc.path(poly_d([(x - 2, yy - 10), (x + 34, yy + 30), (x - 2, yy + 40)]), fill="#ff6a4a")
-            doc.path("M%d %d q-20 60 0 150" % (x, yy + 70), stroke=WHITE, sw=6, opacity=0.35, cap="round")
+    # A few boats near the sides, bows up, their wakes spreading behind them.
+    for x, y in ((300, 900), (760, 1560), (250, 1960)):
+        for yy in wrapped(y, 260):
+            doc.path("M%d %d L%d %d M%d %d L%d %d" % (x - 8, yy + 40, x - 70, yy + 250, x + 8, yy + 40, x + 70,
+                                                     yy + 250), stroke=WHITE, sw=7, opacity=0.35, cap="round")
+            doc.path("M%d %d q0 80 0 190" % (x, yy + 50), stroke=WHITE, sw=10, opacity=0.25, cap="round")
+            doc.path(smooth_d([(x, yy - 42), (x + 15, yy - 10), (x + 15, yy + 36), (x, yy + 44), (x - 15, yy + 36),
+                               (x - 15, yy - 10)], tension=0.7), fill="#f4f1ea", stroke="#22304f", sw=4)
+            doc.path(smooth_d([(x, yy - 28), (x + 8, yy - 6), (x + 8, yy + 26), (x - 8, yy + 26), (x - 8, yy - 6)],
+                              tension=0.6), fill="#ff6a4a")
+            doc.rect(x - 6, yy + 4, 12, 14, rx=3, fill="#7fe3ff", stroke="#22304f", sw=2)
     return doc
 
 
@@ -347,11 +350,12 @@ def strip(edge_colour, deco, seed):
     for i in range(0, 17):
         x = i * 64
         bumps.append((x, 150 + rng.uniform(-10, 18)))
-    edge = [(-10, 0), (W + 10, 0), (W + 10, 150)] + [(x, y) for x, y in reversed(bumps)] + [(-10, 150)]
+    # The shadow starts under the solid band: above it, it would darken the new picture.
+    edge = [(-10, 96), (W + 10, 96), (W + 10, 150)] + [(x, y) for x, y in reversed(bumps)] + [(-10, 150)]
     doc.path(poly_d([(x, y + 26) for x, y in edge]), fill="#0b1330", opacity=0.16)
     doc.path(poly_d([(x, y + 12) for x, y in edge]), fill="#0b1330", opacity=0.16)
-    # The band's top is transparent so the picture's own details show; it turns solid well before the edge.
-    doc.rect(-10, 0, W + 20, 110, fill=doc.lin([(0, edge_colour, 0), (100, edge_colour, 1)]))
+    # The band fades in just above the picture's edge, so the picture's own details show down to it.
+    doc.rect(-10, 76, W + 20, 34, fill=doc.lin([(0, edge_colour, 0), (100, edge_colour, 1)]))
     doc.path(smooth_d([(-10, 109), (W + 10, 109)] + [(x, y) for x, y in reversed(bumps)], tension=0.8),
              fill=edge_colour)
     deco(doc, rng, bumps)
@@ -369,10 +373,11 @@ def sea_edge(doc, rng, bumps):
 
 def canopy_edge(greens):
     def deco(doc, rng, bumps):
+        # Tree tops along the edge, packed enough to hide the band under them.
         for x, y in bumps:
-            for k in range(2):
-                xx = x + rng.uniform(-30, 30)
-                canopy(doc, rng, xx, y - rng.uniform(10, 40), rng.uniform(30, 46), greens)
+            for k in range(3):
+                xx = x + rng.uniform(-34, 34)
+                canopy(doc, rng, xx, y - rng.uniform(24, 66), rng.uniform(34, 48), greens)
     return deco
 
 
