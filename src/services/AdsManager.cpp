@@ -93,12 +93,13 @@ void AdsManager::InitializeFromAwake(Hooks hooks) {
     state.rewardedUnitId = settings.adPrimaryRewardedUnitId;
     state.fallbackGameId = settings.adFallbackGameId;
     state.rewardPlacemntId = settings.adFallbackPlacementId;
+    // The primary loads one video per show on request; the fall-back prepares its placement by itself.
     if (!state.primary)
         state.primary = std::make_unique<HouseAdNetwork>("primary", ParseHouseAdAvailability(settings.adsPrimary),
-                                                         settings.adBreakSeconds);
+                                                         settings.adBreakSeconds, false);
     if (!state.fallback)
         state.fallback = std::make_unique<HouseAdNetwork>("fallback", ParseHouseAdAvailability(settings.adsFallback),
-                                                          settings.adBreakSeconds);
+                                                          settings.adBreakSeconds, true);
     state.initialized = true;
 
     state.fallback->Initialize(state.fallbackGameId);

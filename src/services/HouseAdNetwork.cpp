@@ -45,10 +45,12 @@ HouseAdAvailability ParseHouseAdAvailability(std::string_view value) {
 
 // ---- Network ----
 
-HouseAdNetwork::HouseAdNetwork(std::string name, HouseAdAvailability availability, double breakSeconds)
+HouseAdNetwork::HouseAdNetwork(std::string name, HouseAdAvailability availability, double breakSeconds,
+                               bool preparesItself)
     : name_(std::move(name)),
       availability_(availability),
-      breakSeconds_(std::isfinite(breakSeconds) && breakSeconds >= 0 ? breakSeconds : DefaultBreakSeconds) {}
+      breakSeconds_(std::isfinite(breakSeconds) && breakSeconds >= 0 ? breakSeconds : DefaultBreakSeconds),
+      preparesItself_(preparesItself) {}
 
 HouseAdNetwork::~HouseAdNetwork() {
     platform::GameObject* object = break_.Get();
@@ -65,16 +67,22 @@ void HouseAdNetwork::Initialize(const std::string& applicationId) {
 void HouseAdNetwork::SetEvents(platform::RewardedAdEvents events) { events_ = std::move(events); }
 
 void HouseAdNetwork::Load(const std::string& unitId) {
-    if (!initialized_ || availability_ == HouseAdAvailability::Unavailable || unitId.empty()) {
-        const char* why = !initialized_ ? "not initialised" : unitId.empty() ? "no ad unit id" : "no fill";
-        if (events_.failedToLoad) events_.failedToLoad(why);
+    const char* error = nullptr;
+    if (!initialized_) error = "not initialised";
+    else if (unitId.empty()) error = "no ad unit id";
+    else if (availability_ == HouseAdAvailability::Unavailable) error = "no fill";
+    else if (availability_ == HouseAdAvailability::Failing) error = "internal error";
+    if (error) {
+        if (events_.failedToLoad) events_.failedToLoad(error);
         return;
     }
+    loaded_.insert(unitId);
     if (events_.loaded) events_.loaded();
 }
 
 bool HouseAdNetwork::IsReady(const std::string& unitId) const {
-    return initialized_ && !showing_ && !unitId.empty() && availability_ != HouseAdAvailability::Unavailable;
+    if (!initialized_ || showing_ || unitId.empty() || availability_ == HouseAdAvailability::Unavailable) return false;
+    return preparesItself_ || loaded_.contains(unitId);
 }
 
 platform::GameObject* HouseAdNetwork::breakObject() const { return break_.Get(); }
@@ -94,6 +102,8 @@ void HouseAdNetwork::Show(const std::string& unitId, std::function<void(AdShowRe
         if (result) result(AdShowResult::Failed);
         return;
     }
+    // One loaded video, one show; a network that prepares its videos has the next one ready by itself.
+    loaded_.erase(unitId);
     // A scene change under the break must not take it away half-way.
     platform::Scene::DontDestroyOnLoad(*object);
     HouseAdShowcase showcase = PickShowcase(lastShowcaseId_);

@@ -4,13 +4,17 @@
 // close button. Watched to the end it reports the reward; closed early (button or back key) it reports
 // Skipped; no reward either way but the first.
 //
-// Its availability is a deployment setting, so every path of the ads can be played by hand and in tests:
-//   "ready"        every ad unit is ready; a show plays the break
-//   "unavailable"  nothing ever loads (loading reports "no fill"); never ready
-//   "failing"      says ready, but the video cannot be played: the break closes at its first frame, Failed
+// Like the networks it stands in for, it either loads a video on request (Load, one per show: the primary
+// role) or prepares its videos by itself (the fall-back role). Its availability is a deployment setting, so
+// every path of the ads can be played by hand and in tests:
+//   "ready"        loading succeeds; a show plays the break
+//   "unavailable"  nothing is ever there: loading reports "no fill"
+//   "failing"      the network errs: loading reports "internal error", and a video it prepared by itself
+//                  cannot be played (the break closes at its first frame, Failed)
 // An empty ad unit id (a missing setting) never loads either.
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -42,7 +46,8 @@ public:
     static constexpr std::string_view DocumentPath = "ad_break";
     static constexpr double DefaultBreakSeconds = 5;
 
-    HouseAdNetwork(std::string name, HouseAdAvailability availability, double breakSeconds = DefaultBreakSeconds);
+    HouseAdNetwork(std::string name, HouseAdAvailability availability, double breakSeconds = DefaultBreakSeconds,
+                   bool preparesItself = false);
     ~HouseAdNetwork() override;  // takes a break still on screen down without reporting
 
     const std::string& name() const override { return name_; }
@@ -69,8 +74,11 @@ private:
     std::string name_;
     HouseAdAvailability availability_;
     double breakSeconds_;
+    bool preparesItself_;
     bool initialized_ = false;
     bool showing_ = false;
+    // Ad units with a loaded video (networks that load on request).
+    std::set<std::string> loaded_;
     // The last item shown, so that breaks go round the items instead of repeating the first.
     int32_t lastShowcaseId_ = 0;
     platform::RewardedAdEvents events_;

@@ -129,10 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "HandleRewardBasedVideoClosed"},
         AdsCase{"FallbackClosedEarly", "unavailable", "ready", true, true, true, true, 0, 0, std::nullopt,
                 "RewardAdFinished : Skipped"},
-        // A primary that says ready is shown; its failure ends the show without a reward or a second network.
-        AdsCase{"PrimaryFailing", "failing", "ready", true, false, true, true, 0, 0, std::nullopt,
-                "HandleRewardBasedVideoClosed"},
-        AdsCase{"FallbackFailing", "unavailable", "failing", true, false, true, true, 0, 0, std::nullopt,
+        // The primary's load errs, so the fall-back shows.
+        AdsCase{"PrimaryFailingFallsBack", "failing", "ready", true, false, true, true, 1, 0, 0,
+                "HandleRewardBasedVideoFailedToLoad : internal error"},
+        // The fall-back's own video cannot be played: the show ends without a reward.
+        AdsCase{"BothFailing", "failing", "failing", true, false, true, true, 0, 0, std::nullopt,
                 "RewardAdFinished : Failed"},
         AdsCase{"NoNetwork", "ready", "ready", false, false, true, false, 0, 1, std::nullopt, "no network"},
         AdsCase{"NoTokenStillRewards", "ready", "ready", true, false, false, true, 1, 0, std::nullopt, ""}),
@@ -159,7 +160,8 @@ TEST(Ads, RewardArrivesOnceOnTheFrameAfterTheEnd) {
 }
 
 TEST(Ads, FirstClosedEarlyThenSecondWatched) {
-    ServicesWorld world(AdSettings("ready", "ready", 1));
+    // No fall-back: the second ad can only come from the primary's next video.
+    ServicesWorld world(AdSettings("ready", "unavailable", 1));
     AdsManager::InitializeFromAwake(Caller().Hooks(true));
     world.Advance();
     int first = 0, second = 0;
