@@ -49,7 +49,7 @@ void PlayUIManager::Awake() {
     StageAndScore = screens::Child(r, "StageAndScore");
     uiScoreText = screens::LabelAt(r, "StageAndScore/Stage");
     uiNowPlayScore = screens::LabelAt(r, "StageAndScore/Score");
-    uiFever = screens::SpriteAt(r, "FeverGauge/Bar");
+    uiFever = screens::SpriteAt(r, "FeverGauge/Back/Bar");
     uiFeverIconGauge = screens::SpriteAt(r, "FeverGauge/Icon");
     objItemGetText = screens::Child(r, "ItemGetText");
     uiItemGetText = screens::LabelAt(r, "ItemGetText");

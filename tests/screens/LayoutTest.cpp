@@ -1,0 +1,248 @@
+// The screens as laid out: at 9:16, 9:21 and 3:4 every label's widest text, in each of the seven
+// languages, fits its box at its own size (measured with the real fonts), no two shown siblings
+// overlap, and everything but the full-screen layers stays on the screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Format.h"
+#include "data/ConstStringManager.h"
+#include "data/StrSymbolManager.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Resources.h"
+#include "platform/Scene.h"
+#include "platform/Widgets.h"
+#include "platform/desktop/TextRenderer.h"
+#include "platform/headless/HeadlessBackend.h"
+
+namespace {
+
+using K = ConstStringEnum;
+
+// What code writes into each label: table texts (formatted with the widest arguments) or samples.
+struct Text {
+    const char* document;
+    const char* path;
+    std::vector<K> keys;        // each key's text, formatted with args
+    std::vector<double> args;   // the widest arguments
+    const char* sample = "";    // a text code writes itself
+    bool claimRatio = false;    // "{claim} x2"
+};
+
+const std::vector<Text>& Texts() {
+    static const std::vector<Text> texts = {
+        {"Title", "PlayButton/Label", {K::UI_Play}, {}},
+        {"Title", "BestScore", {}, {}, "9,999,999,999"},
+        {"Title", "BoosterButton/Label", {K::UI_Booster_Title}, {}},
+        {"Title", "FreeCoinButton/Get/Amount", {}, {}, "200"},
+        {"Title", "FreeCoinButton/Time/Countdown", {}, {}, "01:59:59"},
+        {"Title", "LimitedGiftButton/Countdown", {}, {}, "15:00"},
+        {"Title", "OfflineReward/Title", {K::UI_PopupTitle_OfflineReward}, {}},
+        {"Title", "OfflineReward/ClaimButton/Label", {K::UI_OfflineReward_Claim}, {}},
+        {"Title", "OfflineReward/ClaimRatioButton/Label", {K::UI_OfflineReward_Claim}, {}, "", true},
+        {"Title", "OfflineReward/Coins", {}, {}, "200"},
+        {"Title", "OfflineReward/CoinsRatio", {}, {}, "400"},
+        {"Play", "StageAndScore/Stage", {K::UI_StageFormat}, {999}},
+        {"Play", "StageAndScore/Score", {}, {}, "99,999,999"},
+        {"Play", "ItemGetText",
+         {K::UI_ItemGet_PowerUp, K::UI_ItemGet_SpeedUp, K::UI_ItemGet_MultiShot, K::UI_ItemGet_Shield, K::UI_ItemGet_Coin,
+          K::UI_ItemGet_Fever, K::UI_ItemGet_Score},
+         {9999}},
+        {"Play", "BoosterArea/Label", {K::UI_Booster_Msg_02, K::UI_Booster_Msg_03}, {}},
+        {"Play", "PowerLabel", {K::UI_PlaneInfo_Power}, {99}},
+        {"Play", "SpeedLabel", {K::UI_PlaneInfo_Speed}, {99}},
+        {"Play", "Pause/Board/Title", {K::UI_PopupTitle_Pause}, {}},
+        {"Continue", "Popup/Title", {K::UI_PopupTitle_Continue}, {}},
+        {"Continue", "Popup/Stage", {K::UI_StageFormat}, {999}},
+        {"Continue", "Popup/Score", {}, {}, "99,999,999"},
+        {"Continue", "Popup/BoosterArea/Label", {K::UI_Booster_Msg_03}, {}},
+        {"Continue", "Popup/ReviveButton/Label", {K::UI_Continue_Revive}, {}},
+        {"Continue", "Popup/NoThanksButton/Label", {K::UI_Continue_Cancel}, {}},
+        {"Result", "Board/Stage", {K::UI_StageFormat}, {999}},
+        {"Result", "Board/Score", {}, {}, "99,999,999"},
+        {"Result", "Board/BestScore", {}, {}, "99,999,999"},
+        {"Booster", "Title", {K::UI_Booster_Title}, {}},
+        {"Notice", "Popup/Title", {K::UI_Notice_Title}, {}},
+        {"Notice", "Popup/Message",
+         {K::UI_Notice_Offline, K::UI_Notice_Fail_GooglePlay, K::UI_Notice_Fail_NoCoin, K::UI_Notice_Fail_NoAds,
+          K::UI_Customize_Ads_Limit, K::UI_Notice_Connect_GooglePlay},
+         {}},
+        {"Notice", "Popup/OKButton/Label", {K::UI_Notice_Ok}, {}},
+        {"Dialog", "Popup/Title", {K::UI_Notice_Title}, {}},
+        {"Dialog", "Popup/Message", {K::UI_Notice_Connect_Warning}, {}},
+        {"Dialog", "Popup/OKButton/Label", {K::UI_Notice_Ok}, {}},
+        {"Dialog", "Popup/CancelButton/Label", {K::UI_Notice_Cancel}, {}},
+        {"Quit", "Popup/Title", {K::UI_PopupTitle_Quit}, {}},
+        {"Quit", "Popup/QuitButton/Label", {K::UI_Notice_Ok}, {}},
+        {"Coin", "Amount", {}, {}, "99,999,999"},
+    };
+    return texts;
+}
+
+// The booster rows: six items, each with every booster's texts (any booster may sit in any row).
+void AddBoosterTexts(std::vector<Text>& out) {
+    static const char* const items[] = {"Item1", "Item2", "Item3", "Item4", "Item5", "Item6"};
+    static std::vector<std::string> paths;
+    paths.clear();
+    paths.reserve(24);
+    for (const char* item : items) {
+        for (const char* part : {"/Description", "/UpgradeButton/Label", "/UpgradeButton/Cost", "/Level"})
+            paths.push_back(std::string("Items/") + item + part);
+    }
+    for (size_t i = 0; i < paths.size(); i += 4) {
+        out.push_back({"Booster", paths[i].c_str(),
+                       {K::UI_Booster_Default_01, K::UI_Booster_Default_02, K::UI_Booster_Default_03, K::UI_Booster_Default_04,
+                        K::UI_Booster_Default_05, K::UI_Booster_Default_06, K::UI_Booster_Upgrade_01, K::UI_Booster_Upgrade_02,
+                        K::UI_Booster_Upgrade_03, K::UI_Booster_Upgrade_04, K::UI_Booster_Upgrade_05, K::UI_Booster_Upgrade_06},
+                       {188.88, 200.0}});
+        out.push_back({"Booster", paths[i + 1].c_str(), {K::UI_Booster_Upgrade, K::UI_Booster_Unlock}, {}});
+        out.push_back({"Booster", paths[i + 2].c_str(), {}, {}, "9,999"});
+        out.push_back({"Booster", paths[i + 3].c_str(), {}, {}, "LV 20"});
+    }
+}
+
+const char* const kDocuments[] = {"Title", "CommonTitle", "Play", "PlayBlack", "Continue", "Result", "Booster",
+                                  "Loading", "Notice", "Dialog", "Quit", "Coin", "White"};
+
+struct Aspect {
+    const char* name;
+    int width, height;
+};
+const Aspect kAspects[] = {{"9:16", 1080, 1920}, {"9:21", 1080, 2520}, {"3:4", 1536, 2048}};
+
+platform::Rect Bounds(const platform::GameObject& object, const platform::Widget& widget) {
+    const platform::Rect local = widget.LocalRect();
+    const platform::Vec2 a = object.TransformPoint({local.x, local.y});
+    const platform::Vec2 b = object.TransformPoint({local.x + local.width, local.y + local.height});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+}
+
+// The union of the object's own widgets, leaving out full-screen layers and particle sprays.
+bool OwnBounds(const platform::GameObject& object, platform::Rect& out) {
+    std::vector<platform::Widget*> widgets;
+    object.GetComponents(widgets);
+    bool any = false;
+    for (const platform::Widget* w : widgets) {
+        if (w->blocksTouch || w->size.x >= 1024 || w->kind() == platform::WidgetKind::ParticleBurst) continue;
+        const platform::Rect r = Bounds(object, *w);
+        if (!any) out = r;
+        else {
+            const float x0 = std::min(out.x, r.x), y0 = std::min(out.y, r.y);
+            const float x1 = std::max(out.x + out.width, r.x + r.width), y1 = std::max(out.y + out.height, r.y + r.height);
+            out = {x0, y0, x1 - x0, y1 - y0};
+        }
+        any = true;
+    }
+    return any;
+}
+
+bool Overlap(const platform::Rect& a, const platform::Rect& b) {
+    const float w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+    const float h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    return w > 0.5f && h > 0.5f;
+}
+
+std::string PathOf(const platform::GameObject& object) {
+    std::string path = object.name();
+    for (const platform::GameObject* p = object.parent(); p; p = p->parent()) path = p->name() + "/" + path;
+    return path;
+}
+
+// Siblings shown together never overlap (one that starts hidden is toggled over the others);
+// every widget lies on the screen.
+void CheckTree(const platform::GameObject& object, float halfHeight, const std::string& where) {
+    std::vector<std::pair<const platform::GameObject*, platform::Rect>> shown;
+    for (size_t i = 0; i < object.childCount(); ++i) {
+        const platform::GameObject& child = object.child(i);
+        platform::Rect r;
+        if (OwnBounds(child, r)) {
+            EXPECT_TRUE(r.x >= -512.5f && r.x + r.width <= 512.5f && r.y >= -halfHeight - 0.5f && r.y + r.height <= halfHeight + 0.5f)
+                << where << ": " << PathOf(child) << " leaves the screen (" << r.x << ", " << r.y << ", " << r.width << " x "
+                << r.height << ")";
+            if (child.activeSelf()) shown.emplace_back(&child, r);
+        }
+        CheckTree(child, halfHeight, where);
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(Overlap(shown[i].second, shown[j].second))
+                << where << ": " << PathOf(*shown[i].first) << " overlaps " << PathOf(*shown[j].first);
+}
+
+}  // namespace
+
+TEST(Layout, EveryTextFitsAndNothingOverlapsAtEachAspect) {
+    platform::Resources::SetRoot(SV_SOURCE_RESOURCES);
+    std::vector<Text> texts = Texts();
+    AddBoosterTexts(texts);
+    platform::desktop::TextRenderer renderer;
+    ASSERT_TRUE(renderer.error().empty()) << renderer.error();
+
+    // Every language's texts, through the game's own string table.
+    std::map<LanguageType, std::unique_ptr<ConstStringManager>> tables;
+    StrSymbolManager symbols;
+    for (LanguageType lang : {LanguageType::EN, LanguageType::KO, LanguageType::PT, LanguageType::ES, LanguageType::TW,
+                              LanguageType::CN, LanguageType::TH})
+        tables[lang] = ConstStringManager::Create(lang, symbols);
+
+    for (const Aspect& aspect : kAspects) {
+        platform::HeadlessOptions options;
+        options.screen.width = aspect.width;
+        options.screen.height = aspect.height;
+        platform::HeadlessBackend backend(options);
+        platform::Engine engine(backend);
+        const float halfHeight = 1024.0f * static_cast<float>(aspect.height) / static_cast<float>(aspect.width) * 0.5f;
+        std::map<std::string, platform::GameObject*> roots;
+        for (const char* document : kDocuments) {
+            platform::GameObject* root = platform::Scene::Instantiate(document);
+            ASSERT_NE(nullptr, root) << document;
+            roots[document] = root;
+            CheckTree(*root, halfHeight, std::string(aspect.name) + " " + document);
+        }
+
+        for (const Text& t : texts) {
+            platform::GameObject* object = roots[t.document]->FindChild(t.path);
+            ASSERT_NE(nullptr, object) << t.document << "/" << t.path;
+            const platform::Label* label = object->GetComponent<platform::Label>();
+            ASSERT_NE(nullptr, label) << t.document << "/" << t.path;
+            for (const auto& [lang, table] : tables) {
+                std::vector<std::string> candidates;
+                if (*t.sample) candidates.emplace_back(t.sample);
+                for (K key : t.keys) {
+                    const std::string& text = table->FindString(key);
+                    ASSERT_FALSE(text.empty()) << EnumName(key) << " in " << EnumName(lang);
+                    if (t.claimRatio) candidates.push_back(Format("{0} x{1}", text, 2));
+                    else if (t.args.size() >= 2) candidates.push_back(Format(text, t.args[0], t.args[1]));
+                    else if (t.args.size() == 1) candidates.push_back(Format(text, t.args[0]));
+                    else candidates.push_back(text);
+                }
+                renderer.PreferTraditionalChinese(lang == LanguageType::TW);
+                const int lineHeight = static_cast<int>(label->fontSize);
+                for (const std::string& text : candidates) {
+                    platform::desktop::TextStyle free;
+                    free.linePx = lineHeight;
+                    free.bold = label->bold;
+                    const SDL_Point natural = renderer.Measure(text, free);
+                    const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+                    const float lineH = static_cast<float>(natural.y) / static_cast<float>(lines);
+                    platform::desktop::TextStyle boxed = free;
+                    boxed.maxWidthPx = static_cast<int>(label->size.x);
+                    const SDL_Point wrapped = renderer.Measure(text, boxed);
+                    const float wrappedLines = static_cast<float>(wrapped.y) / lineH;
+                    const std::string where = std::string(aspect.name) + " " + t.document + "/" + t.path + " in " +
+                                              std::string(EnumName(lang)) + ": \"" + text + "\"";
+                    EXPECT_LE(wrapped.y, static_cast<int>(label->size.y) + 1) << where << " is " << wrapped.y << " high";
+                    EXPECT_LE(wrapped.x, static_cast<int>(label->size.x) + 1) << where;
+                    // Drawn at its own size: whole lines of the natural height, not shrunk to fit.
+                    EXPECT_NEAR(wrappedLines, std::round(wrappedLines), 0.05f) << where << " had to be drawn smaller";
+                }
+            }
+        }
+    }
+}
