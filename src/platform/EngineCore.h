@@ -136,9 +136,17 @@ public:
     std::map<std::string, std::unique_ptr<GameObject>, std::less<>> templates;
 
 private:
+    // Call names are short identifiers kept inline, so scheduling a call during play allocates nothing.
+    struct InvokeName {
+        static constexpr size_t kMax = 47;
+        char text[kMax + 1] = {};
+        uint8_t length = 0;
+        std::string_view view() const { return {text, length}; }
+        bool operator==(std::string_view other) const { return view() == other; }
+    };
     struct InvokeEntry {
         Component* owner = nullptr;
-        std::string name;
+        InvokeName name;
         double due = 0;
         uint64_t serial = 0;
         std::function<void()> fn;

@@ -38,7 +38,8 @@ public:
     static std::unique_ptr<GameObject> CreateTemplate(std::string name);
 
     const std::string& name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
+    // Assigns in place: a pooled object renamed on every reuse keeps its buffer and allocates nothing.
+    void SetName(std::string_view name) { name_.assign(name.data(), name.size()); }
 
     // Active flags. SetActive sends OnEnable/OnDisable through the subtree as objects enter or leave the
     // active hierarchy (pre-order), and stops the tasks of components that leave it.

@@ -21,9 +21,15 @@ void EngineCore::Invoke(Component& owner, std::string_view name, double seconds,
         LogMessage(LogType::Warning, "Invoke(\"" + std::string(name) + "\"): the component is not in the scene");
         return;
     }
+    if (name.size() > InvokeName::kMax) {
+        LogMessage(LogType::Error, "Invoke(\"" + std::string(name) + "\"): a call name may have at most " +
+                                       std::to_string(InvokeName::kMax) + " characters");
+        return;
+    }
     InvokeEntry entry;
     entry.owner = &owner;
-    entry.name = std::string(name);
+    std::copy(name.begin(), name.end(), entry.name.text);
+    entry.name.length = static_cast<uint8_t>(name.size());
     entry.due = gameTime + std::max(0.0, seconds);
     entry.serial = ++serial_;
     entry.fn = std::move(fn);
