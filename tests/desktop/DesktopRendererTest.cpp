@@ -6,9 +6,11 @@
 #include <SDL.h>
 
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "common/Program.h"
+#include "desktop/AllocationCounter.h"
 #include "platform/Engine.h"
 #include "platform/Renderer.h"
 #include "platform/Resources.h"
@@ -227,6 +229,45 @@ TEST_F(DesktopRendererTest, TextIsRasterisedOnceAtRestAndRarelyWhileScaling) {
     label.text = "Stage 13";
     Frame();
     EXPECT_EQ(afterTween + 3, draw->textRenders());
+}
+
+TEST_F(DesktopRendererTest, SteadyFramesAllocateNothing) {
+    // Every kind of widget at once, moving as a run's would.
+    for (int i = 0; i < 40; ++i) {
+        Sprite& s = AddSprite();
+        s.size = {60, 60};
+        s.gameObject().SetLocalRotation(i % 3 == 0 ? 30.0f : 0.0f);
+        if (i % 5 == 0) s.fill = FillKind::Radial360, s.fillAmount = 0.6f;
+    }
+    GameObject& label = Scene::CreateObject("label");
+    Label& text = label.AddComponent<Label>();
+    text.text = "12,345";
+    text.size = {400, 80};
+    GameObject& ground = Scene::CreateObject("ground");
+    Texture& tiles = ground.AddComponent<Texture>();
+    tiles.textureName = "sprites/quads";
+    tiles.size = {1024, 1024};
+    tiles.tiling = {3, 3};
+    GameObject& burstObject = Scene::CreateObject("burst");
+    ParticleBurst& burst = burstObject.AddComponent<ParticleBurst>();
+    burst.spriteName = "quads";
+    burst.lifetimeSeconds = 100;
+    burst.Play();
+    auto step = [&](int frame) {
+        for (GameObject* o : {&label, &ground}) o->SetLocalPosition({static_cast<float>(frame % 7), 0});
+        tiles.uvOffset = {0, frame * 0.01f};
+        engine.RunFrame();  // game time moves the particles
+        Frame();
+    };
+    for (int frame = 0; frame < 10; ++frame) step(frame);
+    svtest::allocations = 0;
+    svtest::countAllocations = true;
+    for (int frame = 10; frame < 30; ++frame) step(frame);
+    const long duringFrames = svtest::allocations.exchange(0);
+    const std::string proof(100, 'x');  // the counter does see an allocation
+    svtest::countAllocations = false;
+    EXPECT_EQ(0, duringFrames);
+    EXPECT_EQ(1, svtest::allocations.load());
 }
 
 }  // namespace
