@@ -19,6 +19,7 @@
 #include "core/DataPaths.h"
 #include "core/GameInitializer.h"
 #include "core/GameInstance.h"
+#include "core/Format.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
 #include "gameplay/GamePlayManager.h"
