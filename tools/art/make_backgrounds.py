@@ -203,15 +203,15 @@ def ice():
     rng = random.Random(104)
     doc = Doc(W, H)
     base(doc, "#1f5f9a", "#2b78b8")  # open water under the floes
-    for i in range(70):
+    for i in range(58):
         x, y = rng.uniform(-40, W + 40), rng.uniform(0, H)
-        r = rng.uniform(70, 170)
+        r = rng.uniform(70, 160)
         for yy in wrapped(y, r * 1.3):
             pts = [(x + r * (1 + rng.uniform(-0.3, 0.1)) * math.cos(a), yy + r * (1 + rng.uniform(-0.3, 0.1))
                     * math.sin(a)) for a in [2 * math.pi * k / 7 for k in range(7)]]
             doc.path(poly_d([(px + 10, py + 14) for px, py in pts]), fill="#123e66", opacity=0.45)
-            doc.path(poly_d(pts), fill="#bfe6fb")
-            doc.path(poly_d([(x + (px - x) * 0.82, yy + (py - yy) * 0.82 - 6) for px, py in pts]), fill="#eaf8ff")
+            doc.path(poly_d(pts), fill="#b3dcf3")
+            doc.path(poly_d([(x + (px - x) * 0.82, yy + (py - yy) * 0.82 - 6) for px, py in pts]), fill="#dcf0fb")
     # Cracks and snow sparkle.
     for i in range(60):
         x, y = rng.uniform(0, W), rng.uniform(0, H)

@@ -291,10 +291,17 @@ def block_base(doc, colour, outline=OUTLINE):
     doc.path("M40 22 H160 Q178 22 178 40 V60 Q100 84 22 60 V40 Q22 22 40 22 Z", fill=WHITE, opacity=0.28)
 
 
+def number_plate(doc, colour):
+    """A shallow inset where the life number sits: white digits read on every face colour."""
+    doc.rect(38, 74, 124, 78, rx=26, fill=dark(colour, 0.3), opacity=0.55)
+    doc.rect(38, 74, 124, 10, rx=5, fill=dark(colour, 0.5), opacity=0.35)
+
+
 def block_num(level):
     doc = Doc(200, 200)
     c = LEVEL_COLOURS[level]
     block_base(doc, c)
+    number_plate(doc, c)
     # Small rivets in the corners: the more life, the more studs.
     for i, (x, y) in enumerate([(34, 160), (166, 160), (34, 36), (166, 36)][: level + 1]):
         doc.circle(x, y, 6, fill=light(c, 0.45), stroke=dark(c, 0.45), sw=2)
@@ -305,6 +312,7 @@ def block_skill(level):
     doc = Doc(200, 200)
     c = LEVEL_COLOURS[level]
     block_base(doc, c)
+    number_plate(doc, c)
     # A glowing inner frame marks a block with a skill inside.
     doc.rect(20, 20, 160, 148, rx=24, fill="none", stroke=WHITE, sw=5, opacity=0.85)
     doc.rect(28, 28, 144, 132, rx=18, fill="none", stroke=light(c, 0.5), sw=3, opacity=0.9)
