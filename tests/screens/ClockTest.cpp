@@ -1,0 +1,92 @@
+// Timed rewards across launches with the calendar moved on (--clock): the free-coin ad and its
+// two-hour countdown, the offline reward after 95 minutes away, claimed once.
+#include "ScreenWorld.h"
+#include "screens/QuitUIManager.h"
+#include "screens/TitleUIManager.h"
+
+using namespace screens_test;
+
+namespace {
+std::string LabelText(const char* path) {
+    return TitleUIManager::Instance()->Root()->FindChild(path)->GetComponent<platform::Label>()->text;
+}
+bool Shown(const char* path) { return TitleUIManager::Instance()->Root()->FindChild(path)->activeSelf(); }
+
+void ToTitle(ScreenWorld& world) {
+    world.WaitForTitle();
+    if (world.State() == UIManager::eUIState_Notice) world.BackKey();
+    ASSERT_EQ(UIManager::eUIState_Title, world.State());
+}
+// Quits as a player does, through the quit popup, which saves.
+void QuitGame(ScreenWorld& world) {
+    world.BackKey();
+    ASSERT_TRUE(world.Press("QuitUIManager/Quit/Popup/QuitButton") || platform::Application::isQuitting());
+    world.Advance();
+    ASSERT_TRUE(platform::Application::isQuitting());
+}
+Launch At(const char* clock) {
+    Launch launch;
+    launch.clock = clock;
+    return launch;
+}
+}  // namespace
+
+TEST(TimedRewards, FreeCoinsCountDownAcrossLaunchesAndTheOfflineRewardIsPaidOnce) {
+    const std::filesystem::path data = MakeTempDir("sv-screens-clock-");
+    int64_t coins = 0;
+    {
+        ScreenWorld world(At("2026-12-23T08:00:00Z"), data);
+        ToTitle(world);
+        EXPECT_FALSE(TitleUIManager::Instance()->IsOfflinePopupShown()) << "a first launch has been away from nothing";
+        ASSERT_TRUE(Shown("FreeCoinButton/Get"));
+        EXPECT_EQ("100", LabelText("FreeCoinButton/Get/Amount"));
+        ASSERT_TRUE(world.Press("TitleUIManager/Title/FreeCoinButton"));
+        ASSERT_TRUE(AdsManager::IsShowingAd());
+        ASSERT_TRUE(world.AdvanceUntil([&] { return world.Coins() == 100; }, 200));
+        EXPECT_TRUE(Shown("FreeCoinButton/Time"));
+        EXPECT_FALSE(Shown("FreeCoinButton/Get"));
+        EXPECT_EQ("02:00:00", LabelText("FreeCoinButton/Time/Countdown"));
+        // Refreshed once a second.
+        world.Advance(50);
+        EXPECT_EQ("02:00:00", LabelText("FreeCoinButton/Time/Countdown"));
+        EXPECT_TRUE(world.AdvanceUntil([] { return LabelText("FreeCoinButton/Time/Countdown") != "02:00:00"; }, 20));
+        EXPECT_EQ(0u, LabelText("FreeCoinButton/Time/Countdown").find("01:59:5"));
+        // Cooling down, the button gives nothing.
+        world.Press("TitleUIManager/Title/FreeCoinButton");
+        world.Advance(120);
+        EXPECT_FALSE(AdsManager::IsShowingAd());
+        EXPECT_EQ(100, world.Coins());
+        coins = world.Coins();
+        QuitGame(world);
+    }
+    {
+        ScreenWorld world(At("2026-12-23T09:35:00Z"), data);
+        ToTitle(world);
+        ASSERT_TRUE(TitleUIManager::Instance()->IsOfflinePopupShown())
+            << StoredRecord(world.DataDir())->ToJson() << " now " << FormatIso8601Utc(TimeManager::Now());
+        EXPECT_EQ(60, TitleUIManager::Instance()->nOffLineRewardCoin) << "three whole half hours";
+        EXPECT_EQ("60", LabelText("OfflineReward/Coins"));
+        EXPECT_EQ("120", LabelText("OfflineReward/CoinsRatio"));
+        EXPECT_EQ(0u, LabelText("FreeCoinButton/Time/Countdown").find("00:25:0")) << LabelText("FreeCoinButton/Time/Countdown");
+        ASSERT_TRUE(world.Press("TitleUIManager/Title/OfflineReward/ClaimButton"));
+        EXPECT_FALSE(TitleUIManager::Instance()->IsOfflinePopupShown());
+        EXPECT_EQ(coins + 60, world.Coins());
+        EXPECT_EQ(coins + 60, StoredRecord(world.DataDir())->CoinAmount);
+        const std::vector<std::string> events = world.AnalyticsEvents();
+        EXPECT_NE(events.end(), std::find(events.begin(), events.end(), "Claim_OfflineReward_x1"));
+        EXPECT_NE(events.end(), std::find(events.begin(), events.end(), "Ad_FreeCoin_100"));
+        coins = world.Coins();
+        QuitGame(world);
+    }
+    {
+        // 29 minutes after the claim: nothing to claim; the cool-down is over.
+        ScreenWorld world(At("2026-12-23T10:04:00Z"), data);
+        ToTitle(world);
+        EXPECT_FALSE(TitleUIManager::Instance()->IsOfflinePopupShown());
+        EXPECT_TRUE(Shown("FreeCoinButton/Get"));
+        EXPECT_EQ(coins, world.Coins());
+        EXPECT_TRUE(world.Errors().empty()) << world.Errors().front();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+}
