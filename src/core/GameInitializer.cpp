@@ -6,10 +6,14 @@
 #include <cstdio>
 
 #include "gameplay/BoosterManager.h"
+#include "gameplay/GamePlayManager.h"
 #include "gameplay/RunDriver.h"
 #include "platform/Input.h"
 #include "presentation/ObjectPoolManager.h"
 #include "presentation/SoundManager.h"
+#include "services/AdsManager.h"
+#include "services/AnalyticsManager.h"
+#include "services/CrossPromotionManager.h"
 #include "net/NetworkAPI.h"
 #include "net/NetworkServerSync.h"
 #include "platform/Application.h"
@@ -60,7 +64,7 @@ GameInitializer::~GameInitializer() {
 GameInitializer* GameInitializer::Instance() { return g_instance; }
 
 void GameInitializer::CreatePlayerData() {
-    if (options_.offline) server_ = std::make_unique<OfflineServerSync>();
+    if (options_.offline || !options_.serverAvailable) server_ = std::make_unique<OfflineServerSync>();
     else server_ = std::make_unique<NetworkServerSync>(true);
     DataManager::Hooks hooks;
     hooks.userId = [] { return GameInstance::UserID(); };
@@ -74,7 +78,7 @@ void GameInitializer::Awake() {
     if (g_instance && g_instance != this) return;  // a second start-up object does nothing
     g_instance = this;
     platform::Scene::DontDestroyOnLoad(gameObject());
-    if (!options_.offline) {
+    if (!options_.offline && options_.serverAvailable) {
         platform::Engine::Current().AddFrameService(*this);
         polling_ = true;
     }
@@ -92,12 +96,24 @@ void GameInitializer::Awake() {
     // The local record's levels; the loading step reads them again when the server's record replaces it.
     booster_ = std::make_unique<BoosterManager>(*data_, *userData_, registry.randomGenerator());
     booster_->Initialize();
+    // 5. Rewarded ads: our own house ads need a network only as the device reports it, not the server.
+    AdsManager::Hooks ads;
+    const bool reachable = !options_.offline;
+    ads.isNetworkReachable = [reachable] { return reachable; };
+    AdsManager::InitializeFromAwake(std::move(ads));
+    // 6. Analytics.
+    AnalyticsManager::InitializeFromAwake();
+    // 7. Cross-promotion.
+    CrossPromotionManager::InitializeOnAwake();
     // 8. The run: the play field, the plane and the pools (filled over the next frames).
     RunDriver::Instance()->Setup();
     // 9. Sound.
     platform::GameObject& sound = platform::Scene::CreateObject("SoundManager");
     platform::Scene::DontDestroyOnLoad(sound);
     sound.AddComponent<SoundManager>().Initialize();
+    GamePlayManager::Instance()->SetEventSink([](std::string_view name) { AnalyticsManager::SendEvent(name); });
+    // 10.
+    AnalyticsManager::SendEvent(AnalyticsEventType::App_Restart);
     Log::Notice("[GameInitializer] start-up done");
 
     if (options_.bot) gameObject().AddComponent<BotLauncher>(options_.runs, registry.randomGenerator().Seed());

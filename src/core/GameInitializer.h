@@ -17,7 +17,8 @@ class UserDataManager;
 
 struct StartupOptions {
     std::optional<uint64_t> seed;  // fixes the random generator
-    bool offline = false;          // no network: the server is never asked
+    bool offline = false;          // no network at all (`--offline`): no server, no ads
+    bool serverAvailable = true;   // a game server is configured and trusted
     bool bot = false;              // the autopilot plays
     int64_t runs = 0;              // with bot: runs to play, then quit (0: no end)
 };

@@ -21,6 +21,7 @@
 #include "platform/Scene.h"
 #include "player/DataManager.h"
 #include "presentation/TextureManager.h"
+#include "services/SocialManager.h"
 
 GameInstance* GameInstance::instance_ = nullptr;
 bool GameInstance::initialized_ = false;
@@ -81,6 +82,8 @@ void GameInstance::LoadTables(std::optional<uint64_t> seed) {
     patternReader_ = PatternReader::Create();
     achievementSpecManager_ = AchievementSpecManager::Create();
     boosterSpecManager_ = BoosterSpecManager::Create();
+    // Global modules: game services (a guest until sign-in exists on this platform).
+    SocialManager::Initialize();
 
     for (const char* path : kBackgroundTexturePathList) {
         if (!textureManager_->LoadTexture(TextureManager::TextureType::BG, path))

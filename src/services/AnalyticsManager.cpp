@@ -1,6 +1,7 @@
 #include "services/AnalyticsManager.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -72,7 +73,9 @@ void AnalyticsManager::SendEvent(std::string_view id) {
     if (!sink.file) return;
     Log::Notice("[AnalyticsManager] SendEvent {0}", id);
     // "t" first, as a reader scanning the file expects.
-    nlohmann::ordered_json line = {{"t", FormatIso8601Utc(CalendarClock::UtcNow())}, {"event", std::string(id)}};
+    // Milliseconds are plenty for reading a session back, and keep the frame clock's rounding out of the text.
+    const auto at = std::chrono::floor<std::chrono::milliseconds>(CalendarClock::UtcNow());
+    nlohmann::ordered_json line = {{"t", FormatIso8601Utc(at)}, {"event", std::string(id)}};
     std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     text.push_back('\n');
     // One write per line, so a reader never sees half of one unless the disk is full.

@@ -104,8 +104,9 @@ int main(int argc, char** argv) {
     startup.seed = options.seed;
     startup.bot = options.bot;
     startup.runs = options.runs ? *options.runs : 0;
-    // Without the server's certificate there is no trusted server to talk to: play offline.
-    startup.offline = options.offline || !canReachServer;
+    startup.offline = options.offline;
+    // Without the server's certificate there is no trusted server to talk to.
+    startup.serverAvailable = canReachServer;
     // From the first message on, an error is reported and ends the game with status 1.
     platform::SetLogHook(&GameInstance::OnLogMessageReceived);
     try {
