@@ -73,14 +73,21 @@ std::string Arg(const std::vector<std::string>& args, const std::string& name, c
 }
 
 struct FrameLine {
-    long long frame = 0, endNs = 0, workUs = 0, items = 0;
+    long long frame = 0, endNs = 0, workUs = 0, items = 0, drawUs = 0, presentUs = 0;
 };
 
 std::vector<FrameLine> ReadTimes(const std::string& path) {
     std::vector<FrameLine> lines;
     std::ifstream in(path);
-    FrameLine f;
-    while (in >> f.frame >> f.endNs >> f.workUs >> f.items) lines.push_back(f);
+    std::string line;
+    while (std::getline(in, line)) {
+        FrameLine f;
+        std::istringstream ls(line);
+        if (ls >> f.frame >> f.endNs >> f.workUs >> f.items) {
+            ls >> f.drawUs >> f.presentUs;
+            lines.push_back(f);
+        }
+    }
     return lines;
 }
 
@@ -178,21 +185,25 @@ int Stats(const std::vector<std::string>& args) {
     const std::vector<FrameLine> frames = ReadTimes(Arg(args, "--times"));
     const long long from = std::atoll(Arg(args, "--from", "0").c_str());
     const long long to = std::atoll(Arg(args, "--to", "1000000000").c_str());
-    std::vector<double> ms;
+    std::vector<double> ms, drawMs, presentMs, gameMs;
     double items = 0;
     for (const FrameLine& f : frames) {
         if (f.frame < from || f.frame > to) continue;
         ms.push_back(static_cast<double>(f.workUs) / 1000.0);
+        drawMs.push_back(static_cast<double>(f.drawUs) / 1000.0);
+        presentMs.push_back(static_cast<double>(f.presentUs) / 1000.0);
+        gameMs.push_back(static_cast<double>(f.workUs - f.drawUs - f.presentUs) / 1000.0);
         items += static_cast<double>(f.items);
     }
     if (ms.empty()) {
         std::cerr << "no frames in that range\n";
         return 1;
     }
-    const Percentiles p = Summarise(ms);
-    std::string json = Json(p);
-    json.insert(json.size() - 1, ",\"mean_widgets\":" + std::to_string(items / static_cast<double>(ms.size())));
-    std::printf("%s\n", json.c_str());
+    // The whole frame, and its parts: the game's own work (input, updates, the draw-list walk), drawing the
+    // list, and showing the frame.
+    std::printf("{\"frame\":%s,\"game\":%s,\"draw\":%s,\"present\":%s,\"mean_widgets\":%.1f}\n", Json(Summarise(ms)).c_str(),
+                Json(Summarise(gameMs)).c_str(), Json(Summarise(drawMs)).c_str(), Json(Summarise(presentMs)).c_str(),
+                items / static_cast<double>(ms.size()));
     return 0;
 }
 
@@ -341,12 +352,13 @@ int Replay(const std::vector<std::string>& args) {
         for (const Call& c : frames[f]) plan[f].push_back({textures[c.texture], &c});
         calls += frames[f].size();
     }
-    std::vector<double> ms;
+    std::vector<double> ms, presentMs;
     ms.reserve(frames.size() * static_cast<size_t>(repeat));
+    presentMs.reserve(ms.capacity());
     SDL_Event e;
     // Round 0 warms up (shader compilation, first uploads) and is not counted.
     for (int round = 0; round <= repeat; ++round) {
-        if (round == 1) ms.clear();
+        if (round == 1) ms.clear(), presentMs.clear();
         for (const auto& frame : plan) {
             const auto start = Clock::now();
             while (SDL_PollEvent(&e)) {
@@ -370,11 +382,14 @@ int Replay(const std::vector<std::string>& args) {
                 SDL_RenderCopyF(r, t, c->src.w > 0 ? &c->src : nullptr, &c->dst);
             }
             if (clip.w > 0) SDL_RenderSetClipRect(r, nullptr);
+            const auto presentStart = Clock::now();
             SDL_RenderPresent(r);
-            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            const auto end = Clock::now();
+            ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            presentMs.push_back(std::chrono::duration<double, std::milli>(end - presentStart).count());
         }
     }
-    std::string json = Json(Summarise(ms));
+    std::string json = "{\"frame\":" + Json(Summarise(ms)) + ",\"present\":" + Json(Summarise(presentMs)) + "}";
     json.insert(json.size() - 1, ",\"renderer\":\"" + std::string(info.name) + "\",\"textures\":" +
                                      std::to_string(textures.size()) + ",\"mean_calls\":" +
                                      std::to_string(static_cast<double>(calls) / static_cast<double>(frames.size())));

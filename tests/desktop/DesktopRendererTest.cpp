@@ -271,3 +271,41 @@ TEST_F(DesktopRendererTest, SteadyFramesAllocateNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SpriteCache, LargePicturesAreMadeAsideAndTheLastSizeStandsIn) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "BG");
+    std::ofstream(dir.path() / "BG" / "sea.svg")
+        << "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'><rect width='40' height='30' fill='#0060c0'/></svg>";
+    Resources::SetRoot(dir.path());
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    {
+        desktop::SpriteCache cache(sdl, 100 * 100);
+        // Small: made at once.
+        EXPECT_NE(nullptr, cache.Get("BG/sea", 50, 50, false, true).texture);
+        // Large: not waited for; ready after the worker is done and the cache is pumped.
+        const desktop::CachedPicture& first = cache.Get("BG/sea", 400, 300, false, true);
+        EXPECT_TRUE(first.pending);
+        EXPECT_EQ(nullptr, first.texture);
+        cache.Finish();
+        const desktop::CachedPicture& ready = cache.Get("BG/sea", 400, 300, false, true);
+        ASSERT_NE(nullptr, ready.texture);
+        EXPECT_EQ(400, ready.width);
+        EXPECT_TRUE(ready.opaque);
+        // Another large size: the ready one stands in until it is made (and pumped).
+        const desktop::CachedPicture& resized = cache.Get("BG/sea", 480, 360, false, true);
+        EXPECT_EQ(ready.texture, resized.texture);
+        EXPECT_EQ(400, resized.width);
+        cache.Finish();
+        EXPECT_EQ(480, cache.Get("BG/sea", 480, 360, false, true).width);
+        // A missing picture is no texture, never a wait.
+        EXPECT_EQ(nullptr, cache.Get("BG/none", 400, 300, false, true).texture);
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
+}
+
+}  // namespace

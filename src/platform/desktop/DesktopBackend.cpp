@@ -38,8 +38,10 @@ public:
     SDL_Rect viewport{0, 0, 1, 1};
     desktop::DesktopRenderer* draw = nullptr;
     size_t lastItemCount = 0;
+    std::chrono::steady_clock::duration lastDrawTime{};
 
     void Draw(std::span<const DrawItem> items, const ScreenInfo& screen) override {
+        const auto start = std::chrono::steady_clock::now();
         lastItemCount = items.size();
         SDL_RenderSetViewport(sdl, nullptr);
         int w = 0, h = 0;
@@ -57,13 +59,15 @@ public:
             SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
         }
         draw->Draw(items, screen);
+        lastDrawTime = std::chrono::steady_clock::now() - start;
     }
 };
 
 // Measurement aids for the benchmarks, set from the environment and never shown to players:
-//   SV_FRAME_TIMES=FILE        one line per frame: "frame end_ns work_us items" (end_ns on CLOCK_MONOTONIC,
-//                              work_us the frame's time without the pacing wait, items the draw-list length);
-//                              frame 0 is when the window was ready
+//   SV_FRAME_TIMES=FILE        one line per frame: "frame end_ns work_us items draw_us present_us" (end_ns on
+//                              CLOCK_MONOTONIC, work_us the frame's time without the pacing wait, items the
+//                              draw-list length, draw_us drawing it, present_us showing it and the
+//                              screenshot); frame 0 is when the window was ready
 //   SV_DRAW_DUMP=FILE:FROM:N   the draw calls of frames FROM..FROM+N-1, for replaying with plain SDL calls
 class FrameLog {
 public:
@@ -89,7 +93,7 @@ public:
     void Ready() {
         if (!times_) return;
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        std::fprintf(times_, "0 %lld 0 0\n",
+        std::fprintf(times_, "0 %lld 0 0 0 0\n",
                      static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
     }
     bool dumping(int64_t frame) const { return dump_ && frame >= dumpFrom_ && frame < dumpFrom_ + dumpCount_; }
@@ -100,14 +104,18 @@ public:
         draw.SetRecorder(dumping(frame) ? &calls_ : nullptr, &vertices_);
     }
 
-    void AfterPresent(int64_t frame, std::chrono::steady_clock::time_point start, size_t items,
-                      int windowW, int windowH) {
+    void AfterPresent(int64_t frame, std::chrono::steady_clock::time_point start,
+                      std::chrono::steady_clock::time_point presentStart, std::chrono::steady_clock::duration draw,
+                      size_t items, int windowW, int windowH) {
         const auto end = std::chrono::steady_clock::now();
         if (times_) {
-            std::fprintf(times_, "%lld %lld %lld %zu\n", static_cast<long long>(frame),
-                         static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(end.time_since_epoch()).count()),
-                         static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(end - start).count()),
-                         items);
+            using std::chrono::duration_cast;
+            using us = std::chrono::microseconds;
+            std::fprintf(times_, "%lld %lld %lld %zu %lld %lld\n", static_cast<long long>(frame),
+                         static_cast<long long>(duration_cast<std::chrono::nanoseconds>(end.time_since_epoch()).count()),
+                         static_cast<long long>(duration_cast<us>(end - start).count()), items,
+                         static_cast<long long>(duration_cast<us>(draw).count()),
+                         static_cast<long long>(duration_cast<us>(end - presentStart).count()));
         }
         if (dumping(frame)) WriteDump(frame, windowW, windowH);
     }
@@ -288,13 +296,14 @@ public:
     Renderer* renderer() override { return &frame_; }
 
     void Present() override {
+        const auto presentStart = std::chrono::steady_clock::now();
         ++frames_;
         if (!options_.screenshotFile.empty() && !screenshotTaken_ && frames_ >= options_.screenshotAtFrame) {
             SaveScreenshot();
             screenshotTaken_ = true;
         }
         SDL_RenderPresent(renderer_);
-        log_.AfterPresent(frames_, frameStart_, frame_.lastItemCount, outW_, outH_);
+        log_.AfterPresent(frames_, frameStart_, presentStart, frame_.lastDrawTime, frame_.lastItemCount, outW_, outH_);
         log_.BeforeDraw(frames_ + 1, *draw_);
     }
 

@@ -356,6 +356,7 @@ void DesktopRenderer::DrawParticles(const ParticleBurst& burst, const DrawItem& 
 
 void DesktopRenderer::Draw(std::span<const DrawItem> items, const ScreenInfo& screen) {
     ++frame_;
+    sprites_.Pump();
     BeginScreen(screen);
     clip_ = {};
     SDL_RenderSetClipRect(renderer_, nullptr);

@@ -53,6 +53,7 @@ public:
     TextRenderer& text() { return text_; }
     size_t cachedTextCount() const { return texts_.size(); }
     size_t cachedSpriteCount() const { return sprites_.size(); }
+    SpriteCache& sprites() { return sprites_; }
     // Text rasterisations made so far (a label that keeps its text makes one).
     int64_t textRenders() const { return textRenders_; }
 
