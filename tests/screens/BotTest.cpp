@@ -12,7 +12,22 @@ TEST(BotSession, PlaysRunsBuysABoosterAndQuitsThroughThePopup) {
     std::vector<std::string> lines;
     bool done = false;
     BotSession::Start(2, 3, [&lines](const std::string& line) { lines.push_back(line); }, [&done] { done = true; });
-    world.AdvanceUntil([] { return platform::Application::isQuitting(); }, 60 * 60 * 90);
+    // A run can last very long once the bot is good at a stage; past ten minutes the test puts a
+    // block against the plane so the session ends in a bounded time.
+    int64_t runFrames = 0;
+    for (int i = 0; i < 60 * 60 * 90 && !platform::Application::isQuitting(); ++i) {
+        world.Advance();
+        if (platform::Application::isQuitting()) break;
+        runFrames = world.State() == UIManager::eUIState_Playing ? runFrames + 1 : 0;
+        PlayPlane* plane = PlayUIManager::Instance()->CurrentPlane();
+        if (runFrames > 60 * 60 * 10 && !plane->isInvincible && !plane->IsExploding() && world.gm().nShieldCount == 0) {
+            for (PlayBlock* block : ObjectPoolManager::Instance()->ActivatedPlayBlocks()) {
+                block->gameObject().SetLocalPosition(platform::Vec2{plane->X(), plane->Y()});
+                plane->CollisionCheck(block->gameObject());
+                break;
+            }
+        }
+    }
     ASSERT_TRUE(platform::Application::isQuitting()) << "runs played " << BotSession::Existing()->RunsPlayed() << " state " << UIManager::StateName(world.State()) << " stage " << world.gm().nGameStage << " playing " << world.gm().bIsPlaying << " flying " << PlayUIManager::Instance()->IsPlaneFlying() << " planeActive " << PlayUIManager::Instance()->CurrentPlane()->gameObject().activeInHierarchy() << " score " << world.gm().nNowScore;
     EXPECT_TRUE(done);
     ASSERT_EQ(2u, lines.size());
