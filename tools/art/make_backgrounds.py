@@ -117,7 +117,7 @@ def canopy(doc, rng, x, y, r, greens):
     doc.circle(x + r * 0.25, y + r * 0.3, r, fill="#0e2a18", opacity=0.3)
     c = rng.choice(greens)
     doc.circle(x, y, r, fill=c)
-    doc.circle(x - r * 0.3, y - r * 0.3, r * 0.55, fill=light(c, 0.18))
+    doc.circle(x - r * 0.3, y - r * 0.3, r * 0.55, fill=light(c, 0.12))
 
 
 def forest_like(seed, ground, edge, greens, path_colour, path_edge, water=False):
@@ -241,7 +241,7 @@ def fire():
     l2, r2 = river(512, 200, 1.3, 50, wobble=0.4)
     doc.path(band_d(l2, r2), fill="#ffb020")
     l3, r3 = river(512, 200, 1.3, 16, wobble=0.5)
-    doc.path(band_d(l3, r3), fill="#fff06a", opacity=0.8)
+    doc.path(band_d(l3, r3), fill="#fff06a", opacity=0.55)
     # Cooling crust floating on it.
     for i in range(34):
         y = rng.uniform(0, H)
@@ -426,9 +426,10 @@ def stone_edge(doc, rng, bumps):
 
 MAPS = {
     "sea": (sea, "#2a9be0", sea_edge),
-    "forest": (lambda: forest_like(102, "#4fa84a", "#3f9a48", ["#2f8a3e", "#3fa04a", "#4fb852", "#2a7a3a"],
-                                   "#3fa8d8", "#d9c28a", water=True), "#4fa84a",
-               canopy_edge(["#2f8a3e", "#3fa04a", "#4fb852", "#2a7a3a"])),
+    # Deeper, closer greens than the blocks' so green blocks stand out over the trees.
+    "forest": (lambda: forest_like(102, "#3d8a44", "#347c3c", ["#2a6e37", "#317c3d", "#378643", "#276433"],
+                                   "#3fa0d0", "#cdb882", water=True), "#3d8a44",
+               canopy_edge(["#2a6e37", "#317c3d", "#378643", "#276433"])),
     "desert": (desert, "#f4cf83", desert_edge),
     "ice": (ice, "#eaf8ff", ice_edge),
     "fire": (fire, "#3b2430", fire_edge),
