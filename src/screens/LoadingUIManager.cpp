@@ -44,8 +44,9 @@ void LoadingUIManager::SetNetworkReachable(std::function<bool()> reachable) { Re
 
 bool LoadingUIManager::IsNetworkReachable() {
     if (Reachable()) return Reachable()();
+    // Without a configured, trusted server nothing would ever answer the token request.
     const GameInitializer* start = GameInitializer::Instance();
-    return start && !start->options().offline;
+    return start && !start->options().offline && start->options().serverAvailable;
 }
 
 void LoadingUIManager::Awake() {

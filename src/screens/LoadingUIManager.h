@@ -12,7 +12,8 @@ public:
     void StartLoadingUIText();
     void CompleteLoading();
 
-    // Whether the device can reach the network (default: unless the game started offline).
+    // Whether the game server can be asked (default: unless the game started offline or without a
+    // trusted server).
     static void SetNetworkReachable(std::function<bool()> reachable);
     static bool IsNetworkReachable();
 

@@ -108,6 +108,7 @@ public:
         StartupOptions startup;
         startup.seed = launch_.seed;
         startup.offline = launch_.offline;
+        startup.serverAvailable = !launch_.serverOrigin.empty();
         platform::Scene::CreateObject("GameInitializer").AddComponent<GameInitializer>(startup);
         AnalyticsManager::InitializeFromAwake(data_ / "analytics.jsonl");
         AdsManager::Hooks hooks;
@@ -170,6 +171,11 @@ public:
         return false;
     }
     const std::vector<std::string>& Errors() const { return errors_; }
+    std::string DumpLog() const {
+        std::string all;
+        for (const std::string& line : log_) all += line + "\n";
+        return all;
+    }
     std::vector<std::string> AnalyticsEvents() const {
         std::vector<std::string> events;
         std::ifstream in(data_ / "analytics.jsonl");
