@@ -338,12 +338,13 @@ DESIGNS = [
         . . . . .
         # # # # #?
     """),
-    ("fire", "lava", (5, 6), 0.0, "lava flows with bombs floating on them", """
+    ("fire", "lava", (5, 6), 0.0, "lava flows with bombs floating on them; the left shore stays dry", """
         . . f . .
-        # B # # #
         # # # B #
         . . . . .
         + + B + +
+        . . . . .
+        # # # B #
     """),
     ("fire", "eruption", (7, 8), 0.05, "an eruption: fast rocks and bombs burst out of a stone cone", """
         #! . #! . #!
@@ -496,12 +497,12 @@ DESIGNS = [
         #! . #! . #!
         . . . . .
     """),
-    ("fire", "magmachamber", (5, 6), 0.0, "a chamber of bombs around a screen breaker; blast the heart first", """
+    ("fire", "magmachamber", (5, 6), 0.0, "a chamber with a bomb for a lid: blast the heart for the prize, or slip round", """
         . . P . .
-        # B # B #
-        # . A . #
-        # B # B #
-        + + . + +
+        . # B # .
+        . # A # .
+        . # # # .
+        . + . + .
     """),
     ("fire", "phoenix", (7, 8), 0.1, "a phoenix: fast wing tips, a screen breaker at its heart, double power for the brave", """
         . . P . .
@@ -515,8 +516,8 @@ DESIGNS = [
 # Fever: the plane cannot crash and the blocks rush (items still fall at the stage's speed),
 # so these are long, full fields to plough through, with coins riding along.
 FEVER = [
-    ("wall_of_gold", "full walls to smash straight through, coins on top", """
-        C . c . C
+    ("wall_of_gold", "full walls to smash straight through, gold on top", """
+        . . C . .
         # # # # #
         # # # # #
         # # # # #
@@ -531,7 +532,7 @@ FEVER = [
         + + + + +
     """),
     ("checkerboard", "a checkerboard of blocks to weave through at full speed", """
-        c . . . c
+        . . c . .
         # . # . #
         . # . # .
         # . # . #
@@ -550,7 +551,7 @@ FEVER = [
         . . . . #
         # # # . #
         # c . . #
-        # C c # #
+        # . c # #
         # . . . .
         # # # # #
         . . . . #
@@ -559,7 +560,7 @@ FEVER = [
         # # # # #
     """),
     ("breaker_rain", "breakers everywhere: every touch sets off a chain", """
-        . . C . .
+        . . c . .
         H # # # H
         # V # V #
         # # A # #
@@ -571,17 +572,17 @@ FEVER = [
         # # # # #
     """),
     ("bomb_party", "bombs to crush for their score, with coins between", """
-        B c B c B
+        B . B . B
         # # # # #
-        c B c B c
+        . B c B .
         # # # # #
-        B c B c B
+        B . B . B
         # # # # #
-        c B c B c
+        . B c B .
         # # # # #
     """),
     ("stone_river", "a river of heavy stone blocks down the middle lanes", """
-        . . C . .
+        . . c . .
         . S S S .
         . S S S .
         . S S S .
@@ -590,7 +591,7 @@ FEVER = [
         . S S S .
         . S S S .
         . S S S .
-        c . . . c
+        c . . . .
     """),
     ("arrows", "arrowheads pointing up the screen, one after another", """
         . . # . .
@@ -598,16 +599,16 @@ FEVER = [
         # # c # #
         . . # . .
         . # # # .
-        # # c # #
+        # # # # #
         . . # . .
         . # # # .
         # # c # #
         . . # . .
         . # # # .
-        # # C # #
+        # # # # #
     """),
     ("rainbow", "rows of rising life: every colour of burst in turn", """
-        . c . c .
+        . . c . .
         4 4 4 4 4
         4 4 4 4 4
         3 3 3 3 3
@@ -621,16 +622,16 @@ FEVER = [
         # # . # #
         # # c # #
         # # . # #
-        # # c # #
         # # . # #
-        # # C # #
         # # . # #
-        # # c # #
+        # # . # #
+        # # . # #
+        # # . # #
         # # . # #
         # # c # #
     """),
     ("sea_of_blocks", "every slot filled, rows and rows of them", """
-        c c C c c
+        . c . c .
         # + # + #
         + # + # +
         # + # + #

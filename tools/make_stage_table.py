@@ -6,9 +6,11 @@ stage; the fifth and tenth stages are peaks (a narrower, harder level range, one
 the stage after a peak eases off a step, so a run breathes instead of only tightening. See
 resources/README.md for what each column does to the feel.
 
-Run from the repository root:  python3 tools/make_stage_table.py
+Run from the repository root:  python3 tools/make_stage_table.py [--out FILE]
+(--out writes elsewhere, e.g. into a copy of resources/ for trying a curve with the autopilot).
 """
 import os
+import sys
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "StageSpec_Data.csv")
 
@@ -16,27 +18,29 @@ OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources"
 #   speed at its first stage, speed at its last, life ratio added per stage, patterns per stage,
 #   empty rows between patterns, seconds between stages,
 #   level range of ordinary stages, of the x5 peak, of the x0 peak.
+#   (the life ratio is the main lever: it was set with the autopilot, see "Balance" in resources/README.md;
+#    power items add damage without limit, so the ratio climbs steeply from stage 51 to keep lives ahead)
 CHAPTERS = [
     # stages 1-10: learn to steer and shoot; sparse rows, lots of room
-    (1.00, 1.25, 0.08, 3, 4, 2.5, None, (1, 2), (2, 3)),
+    (1.00, 1.25, 0.40, 3, 4, 2.5, None, (1, 2), (2, 3)),
     # 11-20: walls with gaps, first breakers and bombs
-    (1.20, 1.40, 0.12, 4, 3, 2.5, (2, 3), (3, 3), (4, 4)),
+    (1.20, 1.40, 0.50, 4, 3, 2.5, (2, 3), (3, 3), (4, 4)),
     # 21-30: full walls, fast blocks with warnings
-    (1.35, 1.55, 0.16, 4, 3, 2.0, (3, 4), (4, 5), (5, 5)),
+    (1.35, 1.55, 0.65, 4, 3, 2.0, (3, 4), (4, 5), (5, 5)),
     # 31-40
-    (1.50, 1.70, 0.20, 5, 3, 2.0, (4, 5), (5, 5), (5, 6)),
+    (1.50, 1.70, 0.80, 5, 3, 2.0, (4, 5), (5, 5), (5, 6)),
     # 41-50: a skilled player's first real wall
-    (1.65, 1.85, 0.24, 5, 2, 2.0, (5, 6), (6, 6), (6, 6)),
+    (1.65, 1.85, 1.00, 5, 2, 2.0, (5, 6), (6, 6), (6, 6)),
     # 51-60: level 7 designs arrive: fast blocks in every lane, bombs among walls
-    (1.80, 2.00, 0.28, 6, 2, 1.5, (5, 7), (6, 7), (7, 7)),
+    (1.80, 2.00, 2.50, 6, 2, 1.5, (5, 7), (6, 7), (7, 7)),
     # 61-70
-    (1.95, 2.15, 0.30, 6, 2, 1.5, (6, 7), (7, 7), (7, 8)),
+    (1.95, 2.15, 4.00, 6, 2, 1.5, (6, 7), (7, 7), (7, 8)),
     # 71-80: the fortresses of level 8
-    (2.10, 2.30, 0.32, 7, 1, 1.5, (6, 8), (7, 8), (8, 8)),
+    (2.10, 2.30, 6.00, 7, 1, 1.5, (6, 8), (7, 8), (8, 8)),
     # 81-90
-    (2.20, 2.40, 0.34, 7, 1, 1.5, (7, 8), (8, 8), (8, 8)),
+    (2.20, 2.40, 9.00, 7, 1, 1.5, (7, 8), (8, 8), (8, 8)),
     # 91-100: and the last row goes on for ever (lives keep growing by its ratio)
-    (2.30, 2.50, 0.36, 8, 1, 1.5, (7, 8), (8, 8), (8, 8)),
+    (2.30, 2.50, 13.00, 8, 1, 1.5, (7, 8), (8, 8), (8, 8)),
 ]
 
 # The first chapter teaches one thing at a time instead of following the chapter rule.
@@ -67,7 +71,8 @@ def main():
             stage_ratio = 0 if stage == 1 else ratio
             rows.append("%d,%s,%d,%d,%d,%d,%s,%s" % (stage, fmt(stage_ratio), levels[0], levels[1], patterns, gap,
                                                      fmt(pause), fmt(round(speed, 2))))
-    with open(OUT, "w", newline="\n") as f:
+    out = sys.argv[sys.argv.index("--out") + 1] if "--out" in sys.argv else OUT
+    with open(out, "w", newline="\n") as f:
         f.write("\n".join(rows) + "\n")
 
 
