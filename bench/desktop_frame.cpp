@@ -3,13 +3,14 @@
 //   bench_desktop_frame launch --volley PATH --runs N --work DIR [--settle F] [-- volley options...]
 //       Starts the game N times, each with a fresh data folder, and reports the time from starting the
 //       process to the end of the title's first complete frame: the first frame that draws at least as many
-//       widgets as the settled title does (frames F-60..F). Also the first frame of any kind.
+//       widgets as the settled title does (frames F-60..F), none of them waiting for its picture. Also the
+//       first frame of any kind, and when the window was ready.
 //   bench_desktop_frame stats --times FILE --from A --to B
 //       Frame times the game wrote (SV_FRAME_TIMES) for frames A..B: p50, p99, p99.9 in ms.
-//   bench_desktop_frame replay --dump FILE [--repeat R]
+//   bench_desktop_frame replay --dump FILE [--repeat R] [--unpaced]
 //       A plain SDL loop: the draw calls the game made (SV_DRAW_DUMP), with the same textures made the same
-//       way, replayed frame after frame with nothing but SDL calls, R times after one warm-up round; the
-//       same percentiles.
+//       way, replayed with nothing but SDL calls at 60 frames a second (as the game runs), R times after a
+//       second of warm-up (--unpaced: back to back); the same percentiles.
 //
 // Every mode prints one JSON object on standard output. Run without a mode (as `make bench` does), it
 // says how to run it and succeeds.
@@ -31,6 +32,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/desktop/TextRenderer.h"
@@ -73,7 +75,7 @@ std::string Arg(const std::vector<std::string>& args, const std::string& name, c
 }
 
 struct FrameLine {
-    long long frame = 0, endNs = 0, workUs = 0, items = 0, drawUs = 0, presentUs = 0;
+    long long frame = 0, endNs = 0, workUs = 0, items = 0, drawUs = 0, presentUs = 0, waiting = 0;
 };
 
 std::vector<FrameLine> ReadTimes(const std::string& path) {
@@ -84,7 +86,7 @@ std::vector<FrameLine> ReadTimes(const std::string& path) {
         FrameLine f;
         std::istringstream ls(line);
         if (ls >> f.frame >> f.endNs >> f.workUs >> f.items) {
-            ls >> f.drawUs >> f.presentUs;
+            ls >> f.drawUs >> f.presentUs >> f.waiting;
             lines.push_back(f);
         }
     }
@@ -154,7 +156,7 @@ int Launch(const std::vector<std::string>& args) {
             if (f.frame >= settle - 60 && f.frame <= settle) settled = settled < 0 ? f.items : std::min(settled, f.items);
         first.push_back(static_cast<double>(frames.front().endNs - startNs) / 1e6);
         for (const FrameLine& f : frames) {
-            if (settled > 0 && f.items >= settled) {
+            if (settled > 0 && f.items >= settled && f.waiting == 0) {
                 complete.push_back(static_cast<double>(f.endNs - startNs) / 1e6);
                 std::cerr << "run " << run << ": first frame " << first.back() << " ms, complete title (frame "
                           << f.frame << ", " << f.items << " widgets) " << complete.back() << " ms\n";
@@ -273,7 +275,8 @@ SDL_Texture* MakeTextTexture(SDL_Renderer* r, platform::desktop::TextRenderer& t
 
 int Replay(const std::vector<std::string>& args) {
     const std::string dumpPath = Arg(args, "--dump");
-    const int repeat = std::max(1, std::atoi(Arg(args, "--repeat", "3").c_str()));
+    const int repeat = std::max(1, std::atoi(Arg(args, "--repeat", "1").c_str()));
+    const bool paced = std::find(args.begin(), args.end(), "--unpaced") == args.end();
     std::ifstream in(dumpPath);
     if (!in) {
         std::cerr << "cannot read " << dumpPath << '\n';
@@ -356,10 +359,20 @@ int Replay(const std::vector<std::string>& args) {
     ms.reserve(frames.size() * static_cast<size_t>(repeat));
     presentMs.reserve(ms.capacity());
     SDL_Event e;
-    // Round 0 warms up (shader compilation, first uploads) and is not counted.
+    // Frames are paced to 60 a second as the game paces its own (a loop that never sleeps keeps its caches
+    // and clock speed warm, which no game at 60 frames a second has). The first second warms up (shader
+    // compilation, first uploads) and is not counted.
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60));
+    auto deadline = Clock::now();
+    const size_t warmUp = std::min<size_t>(60, plan.size());
     for (int round = 0; round <= repeat; ++round) {
         if (round == 1) ms.clear(), presentMs.clear();
-        for (const auto& frame : plan) {
+        for (size_t index = 0; index < (round == 0 ? warmUp : plan.size()); ++index) {
+            const auto& frame = plan[index];
+            deadline += period;
+            if (!paced) deadline = Clock::now();
+            else if (deadline > Clock::now()) std::this_thread::sleep_until(deadline);
+            else deadline = Clock::now();
             const auto start = Clock::now();
             while (SDL_PollEvent(&e)) {
             }

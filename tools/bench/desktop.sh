@@ -75,5 +75,5 @@ for renderer in software default; do
   echo -n "game frame:      "
   "$BUILD/bench_desktop_frame" stats --times "$work/frames-$renderer.txt" --from "$BUSY_FROM" --to "$last"
   echo -n "plain SDL loop:  "
-  env "${driver[@]}" "$BUILD/bench_desktop_frame" replay --dump "$work/dump-$renderer.txt" --repeat 3
+  env "${driver[@]}" "$BUILD/bench_desktop_frame" replay --dump "$work/dump-$renderer.txt" --repeat 1
 done

@@ -64,10 +64,11 @@ public:
 };
 
 // Measurement aids for the benchmarks, set from the environment and never shown to players:
-//   SV_FRAME_TIMES=FILE        one line per frame: "frame end_ns work_us items draw_us present_us" (end_ns on
-//                              CLOCK_MONOTONIC, work_us the frame's time without the pacing wait, items the
-//                              draw-list length, draw_us drawing it, present_us showing it and the
-//                              screenshot); frame 0 is when the window was ready
+//   SV_FRAME_TIMES=FILE        one line per frame: "frame end_ns work_us items draw_us present_us waiting"
+//                              (end_ns on CLOCK_MONOTONIC, work_us the frame's time without the pacing wait,
+//                              items the draw-list length, draw_us drawing it, present_us showing it and the
+//                              screenshot, waiting the widgets whose picture was not made yet); frame 0 is
+//                              when the window was ready
 //   SV_DRAW_DUMP=FILE:FROM:N   the draw calls of frames FROM..FROM+N-1, for replaying with plain SDL calls
 class FrameLog {
 public:
@@ -93,7 +94,7 @@ public:
     void Ready() {
         if (!times_) return;
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        std::fprintf(times_, "0 %lld 0 0 0 0\n",
+        std::fprintf(times_, "0 %lld 0 0 0 0 0\n",
                      static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
     }
     bool dumping(int64_t frame) const { return dump_ && frame >= dumpFrom_ && frame < dumpFrom_ + dumpCount_; }
@@ -106,16 +107,16 @@ public:
 
     void AfterPresent(int64_t frame, std::chrono::steady_clock::time_point start,
                       std::chrono::steady_clock::time_point presentStart, std::chrono::steady_clock::duration draw,
-                      size_t items, int windowW, int windowH) {
+                      size_t items, int waiting, int windowW, int windowH) {
         const auto end = std::chrono::steady_clock::now();
         if (times_) {
             using std::chrono::duration_cast;
             using us = std::chrono::microseconds;
-            std::fprintf(times_, "%lld %lld %lld %zu %lld %lld\n", static_cast<long long>(frame),
+            std::fprintf(times_, "%lld %lld %lld %zu %lld %lld %d\n", static_cast<long long>(frame),
                          static_cast<long long>(duration_cast<std::chrono::nanoseconds>(end.time_since_epoch()).count()),
                          static_cast<long long>(duration_cast<us>(end - start).count()), items,
                          static_cast<long long>(duration_cast<us>(draw).count()),
-                         static_cast<long long>(duration_cast<us>(end - presentStart).count()));
+                         static_cast<long long>(duration_cast<us>(end - presentStart).count()), waiting);
         }
         if (dumping(frame)) WriteDump(frame, windowW, windowH);
     }
@@ -303,7 +304,8 @@ public:
             screenshotTaken_ = true;
         }
         SDL_RenderPresent(renderer_);
-        log_.AfterPresent(frames_, frameStart_, presentStart, frame_.lastDrawTime, frame_.lastItemCount, outW_, outH_);
+        log_.AfterPresent(frames_, frameStart_, presentStart, frame_.lastDrawTime, frame_.lastItemCount,
+                          draw_->waitingPictures(), outW_, outH_);
         log_.BeforeDraw(frames_ + 1, *draw_);
     }
 

@@ -182,7 +182,10 @@ void DesktopRenderer::DrawSprite(const Sprite& sprite, const DrawItem& item) {
     key_ = "sprites/";
     key_ += sprite.spriteName;
     const CachedPicture& pic = sprites_.Get(key_, px.x, px.y, sprite.greyscale, AtRest(&sprite, px.x, px.y));
-    if (!pic.texture) return;
+    if (!pic.texture) {
+        waiting_ += pic.pending;
+        return;
+    }
     const SDL_Color colour = ColourOf(item);
     const float amount = std::clamp(sprite.fillAmount, 0.0f, 1.0f);
     switch (sprite.fill) {
@@ -259,7 +262,10 @@ void DesktopRenderer::DrawTexture(const Texture& texture, const DrawItem& item) 
     const SDL_Point px = PixelSize(item.world, tileSize);
     if (px.x <= 0 || px.y <= 0) return;
     const CachedPicture& pic = sprites_.Get(texture.textureName, px.x, px.y, false, AtRest(&texture, px.x, px.y));
-    if (!pic.texture) return;
+    if (!pic.texture) {
+        waiting_ += pic.pending;
+        return;
+    }
     const SDL_Color colour = ColourOf(item);
     // Tiles start at the lower-left corner moved by the offset; the ones cut by the edges get part of the picture.
     const float offX = texture.uvOffset.x - std::floor(texture.uvOffset.x);
@@ -342,7 +348,10 @@ void DesktopRenderer::DrawParticles(const ParticleBurst& burst, const DrawItem& 
     key_ += burst.spriteName;
     // Particles change size as they fly: always the stepped size.
     const CachedPicture& pic = sprites_.Get(key_, px.x, px.y, false, false);
-    if (!pic.texture) return;
+    if (!pic.texture) {
+        waiting_ += pic.pending;
+        return;
+    }
     SDL_Color colour = ColourOf(item);
     const uint8_t baseAlpha = colour.a;
     for (int i = 0; i < burst.count; ++i) {
@@ -356,6 +365,7 @@ void DesktopRenderer::DrawParticles(const ParticleBurst& burst, const DrawItem& 
 
 void DesktopRenderer::Draw(std::span<const DrawItem> items, const ScreenInfo& screen) {
     ++frame_;
+    waiting_ = 0;
     sprites_.Pump();
     BeginScreen(screen);
     clip_ = {};

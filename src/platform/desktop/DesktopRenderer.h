@@ -54,6 +54,8 @@ public:
     size_t cachedTextCount() const { return texts_.size(); }
     size_t cachedSpriteCount() const { return sprites_.size(); }
     SpriteCache& sprites() { return sprites_; }
+    // Widgets of the last frame left out because their picture was still being made.
+    int waitingPictures() const { return waiting_; }
     // Text rasterisations made so far (a label that keeps its text makes one).
     int64_t textRenders() const { return textRenders_; }
 
@@ -112,6 +114,7 @@ private:
     SDL_Rect clip_{};  // the clip rectangle set now (w == 0: none)
     int64_t frame_ = 0;
     int64_t textRenders_ = 0;
+    int waiting_ = 0;
     std::vector<DrawCall>* record_ = nullptr;
     std::vector<SDL_Vertex>* recordVertices_ = nullptr;
 };
