@@ -650,6 +650,11 @@ FEVER = [
 ]
 
 
+# Fever fields take the lives of level 5 ('#' life level 3, '+' 4): the plane is invincible and smashes what
+# it touches, so thicker blocks cost nothing and make a fever the run's score burst.
+FEVER_LIFE_FROM = 5
+
+
 def parse_cell(token, level, harder):
     """The block statement of one cell, or None for an empty cell."""
     optional = token.endswith("?")
@@ -684,7 +689,10 @@ def fmt_float(v):
     return ("%.2f" % v).rstrip("0").rstrip(".") if v else "0"
 
 
-def render(title, description, level, time_scale, maps, drawing, harder):
+def render(title, description, life_from, time_scale, maps, drawing, harder, level=None):
+    """life_from: the level whose base life the cells take; level: the file's level (default life_from)."""
+    if level is None:
+        level = life_from
     rows = [r.split() for r in drawing.strip().splitlines()]
     for r in rows:
         if len(r) != 5:
@@ -700,7 +708,7 @@ def render(title, description, level, time_scale, maps, drawing, harder):
     for r in reversed(rows):
         out.append("Line = {")
         for slot, token in enumerate(r, start=1):
-            cell = parse_cell(token, level, harder)
+            cell = parse_cell(token, life_from, harder)
             if cell is None:
                 continue
             kind, ident, life, speed = cell
@@ -733,7 +741,7 @@ def main():
             written += 1
     for name, description, drawing in FEVER:
         title = "fever_" + name
-        text = render(title, description, 1, 1.0, [200], drawing, True)
+        text = render(title, description, FEVER_LIFE_FROM, 1.0, [200], drawing, True, level=1)
         with open(os.path.join(OUT, title + ".txt"), "w", newline="\n") as f:
             f.write(text)
         written += 1
