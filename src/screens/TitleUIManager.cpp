@@ -494,7 +494,10 @@ platform::Task TitleUIManager::NetworkCheck() {
         // The answer may come after this task was stopped: it writes to shared state, not the task's.
         auto answer = std::make_shared<std::optional<bool>>();
         NetworkAPI::UpdateJWTToken(GameInstance::UserID(), [answer](bool ok) { *answer = ok; });
-        co_await platform::WaitUntil{[answer] { return answer->has_value(); }};
+        // The condition holds a plain pointer (the answer lives on in `answer`): a capture that owns
+        // something must not sit in a temporary of the co_await expression.
+        const std::optional<bool>* state = answer.get();
+        co_await platform::WaitUntil{[state] { return state->has_value(); }};
         const bool success = **answer;
         DataManager* data = DataManager::Instance();
         if (data) data->bIsNetwork = success;

@@ -5,7 +5,9 @@
 // screens. Tests drive it frame by frame and press buttons by name.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -64,6 +66,8 @@ struct Launch {
     double adBreakSeconds = 1;
     std::string serverOrigin;  // with a server: its origin and certificate
     std::string serverCaFile;
+    // Wall time per frame: answers from a server take wall time, frames take almost none.
+    int paceMicroseconds = 0;
     int widthPixels = 1080;
     int heightPixels = 1920;
 };
@@ -137,14 +141,14 @@ public:
     }
 
     void Advance(int frames = 1) {
-        for (int i = 0; i < frames && !platform::Application::isQuitting(); ++i) backend_->Advance(1);
+        for (int i = 0; i < frames && !platform::Application::isQuitting(); ++i) Frame();
     }
     // Frames until `done` holds (false when `maxFrames` ran out first).
     bool AdvanceUntil(const std::function<bool()>& done, int maxFrames) {
         for (int i = 0; i < maxFrames; ++i) {
             if (done()) return true;
             if (platform::Application::isQuitting()) return false;
-            backend_->Advance(1);
+            Frame();
         }
         return done();
     }
@@ -195,6 +199,10 @@ public:
     int64_t Coins() const { return UserDataManager::Instance()->GetUserData().CoinAmount; }
 
 private:
+    void Frame() {
+        backend_->Advance(1);
+        if (launch_.paceMicroseconds > 0) std::this_thread::sleep_for(std::chrono::microseconds(launch_.paceMicroseconds));
+    }
     void PollFrame() override { CalendarClock::AdvanceRealSeconds(platform::Time::unscaledDeltaTime()); }
 
     Launch launch_;

@@ -1,6 +1,16 @@
 // Launch against a real local volley-server: the guest's token, the server's record taking the
 // place of the local one, no offline notice; a second launch finds the coins the first one sent.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
 #include "../net/ServerProcess.h"
+#include "Certificates.h"
+#include "GameServer.h"
+#include "SqliteUserStore.h"
 #include "ScreenWorld.h"
 #include "screens/NoticeUIManager.h"
 #include "screens/QuitUIManager.h"
@@ -14,6 +24,7 @@ Launch Online(const nettest::ServerProcess& server, const std::filesystem::path&
     launch.offline = false;
     launch.serverOrigin = server.Origin();
     launch.serverCaFile = (serverData / "server-cert.pem").string();
+    launch.paceMicroseconds = 2000;
     return launch;
 }
 }  // namespace
@@ -58,5 +69,91 @@ TEST(ServerLaunch, GuestTokenAndTheServerRecordThenCoinsReachTheServer) {
     }
     std::error_code ec;
     std::filesystem::remove_all(data, ec);
+    std::filesystem::remove_all(serverData, ec);
+}
+
+namespace {
+// The reference server in this process, on a port chosen beforehand, started when the test says.
+class LocalServer {
+public:
+    explicit LocalServer(const std::filesystem::path& dir) {
+        options_.dataDir = dir;
+        options_.port = 0;
+        options_.certificateFile = dir / "server-cert.pem";
+        options_.keyFile = dir / "server-key.pem";
+        options_.resourcesDir = SV_SOURCE_RESOURCES;
+        volleyserver::WriteCertificateFiles(volleyserver::MakeCertificate(volleyserver::CertificateRequest{}),
+                                            options_.certificateFile, options_.keyFile);
+        // A free port: bound once and let go, so connecting is refused until the server starts.
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        options_.port = ntohs(address.sin_port);
+        close(fd);
+    }
+    ~LocalServer() { Stop(); }
+    void Start() {
+        server_ = Make();
+        server_->Bind();
+        serving_ = std::thread([this] { server_->Listen(); });
+    }
+    void Stop() {
+        if (!server_) return;
+        server_->Stop();
+        serving_.join();
+        server_.reset();
+    }
+    std::string Origin() const { return "https://127.0.0.1:" + std::to_string(options_.port); }
+    const std::filesystem::path& Certificate() const { return options_.certificateFile; }
+
+private:
+    std::unique_ptr<volleyserver::GameServer> Make() {
+        std::string problem;
+        return std::make_unique<volleyserver::GameServer>(
+            options_, std::make_unique<volleyserver::SqliteUserStore>(options_.dataDir / "users.db"),
+            volleyserver::SkinCatalog::Load(options_.resourcesDir, problem),
+            volleyserver::TokenIssuer(std::vector<unsigned char>(32, 7), 30), volleyserver::ServerClock());
+    }
+    volleyserver::ServerOptions options_;
+    std::unique_ptr<volleyserver::GameServer> server_;
+    std::thread serving_;
+};
+}  // namespace
+
+// The server comes up while the title is open: the title's retry gets a token and then takes the
+// server's record before anything is uploaded, so the local record never overwrites it unchecked.
+TEST(ServerLaunch, TitleRetryGetsATokenThenLogsInBeforeUploading) {
+    const std::filesystem::path serverData = MakeTempDir("sv-screens-server-");
+    LocalServer server(serverData);
+    Launch launch;
+    launch.offline = false;
+    launch.serverOrigin = server.Origin();
+    launch.serverCaFile = server.Certificate().string();
+    launch.paceMicroseconds = 2000;
+    ScreenWorld world(launch);
+    ASSERT_TRUE(world.AdvanceUntil([] { return UIManager::Instance()->ScreenState() == UIManager::eUIState_Title; },
+                                   60 * 30));
+    ASSERT_EQ(UIManager::eUIState_Notice, world.State());
+    EXPECT_EQ(ConstStringEnum::UI_Notice_Offline, NoticeUIManager::Instance()->Message());
+    world.BackKey();
+    platform::GameObject* wifi = TitleUIManager::Instance()->Root()->FindChild("NoWifi");
+    EXPECT_TRUE(wifi->activeSelf());
+    EXPECT_FALSE(GameInstance::IsTokenIssued());
+    EXPECT_EQ(0, UserDataManager::Instance()->GetUserData().UserIndex);
+
+    server.Start();
+    ASSERT_TRUE(world.AdvanceUntil([&] { return !wifi->activeSelf(); }, 60 * 30)) << "the title retries every 5 s";
+    EXPECT_TRUE(GameInstance::IsTokenIssued());
+    EXPECT_TRUE(world.data().bIsNetwork);
+    ASSERT_TRUE(world.AdvanceUntil([&] { return UserDataManager::Instance()->GetUserData().UserIndex > 0; }, 60 * 10))
+        << "the server's record was fetched";
+    EXPECT_EQ(GameInstance::UserID(), world.data().LoginHandledUserId());
+    EXPECT_TRUE(world.Logged("signed in after going online"));
+    server.Stop();
+    std::error_code ec;
     std::filesystem::remove_all(serverData, ec);
 }
