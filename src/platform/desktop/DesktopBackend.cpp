@@ -222,6 +222,13 @@ public:
         Pace();
         frameStart_ = std::chrono::steady_clock::now();
         input = {};
+        // A press and release that came within one frame (a tap on a touchpad) was shown as held for that
+        // frame; it ends now.
+        if (releaseNextFrame_) {
+            touching_ = false;
+            releaseNextFrame_ = false;
+        }
+        bool pressedNow = false;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
@@ -233,6 +240,8 @@ public:
                     focused_ = false;
                     // A finger held when the window went away is lifted, not left pressing.
                     touching_ = false;
+                    mouseDown_ = false;
+                    releaseNextFrame_ = false;
                     fingerId_ = -1;
                 } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                     input.focused = true;
@@ -249,14 +258,15 @@ public:
                 if (e.button.button == SDL_BUTTON_LEFT && fingerId_ < 0) {
                     touching_ = true;
                     mouseDown_ = true;
+                    pressedNow = true;
                     MoveFinger(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
                     MoveFinger(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-                    touching_ = false;
                     mouseDown_ = false;
+                    Release(pressedNow);
                 }
                 break;
             case SDL_MOUSEMOTION:
@@ -267,6 +277,7 @@ public:
                 if (fingerId_ >= 0 || mouseDown_) break;
                 fingerId_ = e.tfinger.fingerId;
                 touching_ = true;
+                pressedNow = true;
                 MoveFinger(e.tfinger.x * windowW_, e.tfinger.y * windowH_);
                 break;
             case SDL_FINGERMOTION:
@@ -275,8 +286,8 @@ public:
             case SDL_FINGERUP:
                 if (e.tfinger.fingerId == fingerId_) {
                     MoveFinger(e.tfinger.x * windowW_, e.tfinger.y * windowH_);
-                    touching_ = false;
                     fingerId_ = -1;
+                    Release(pressedNow);
                 }
                 break;
             default: break;
@@ -310,6 +321,13 @@ public:
     }
 
 private:
+    // The finger comes up; when it also went down this frame, the engine still sees it down for one frame
+    // (it would otherwise miss the press, and the click, altogether).
+    void Release(bool pressedThisFrame) {
+        if (pressedThisFrame) releaseNextFrame_ = true;
+        else touching_ = false;
+    }
+
     // Waits for the frame's turn when the display does not: no vsync, vsync that does not block (as under
     // Xvfb: seen as frames coming faster than the rate), or an unfocused window that may not be shown.
     // Deadlines advance by whole frames so the rate does not drift; after a long stall the schedule starts
@@ -384,6 +402,7 @@ private:
     int windowW_ = 1, windowH_ = 1, outW_ = 1, outH_ = 1;
     bool touching_ = false;
     bool mouseDown_ = false;
+    bool releaseNextFrame_ = false;
     SDL_FingerID fingerId_ = -1;
     Vec2 finger_{0.5f, 0.2f};
     bool vsync_ = false;  // the display paces frames (until seen not to)
