@@ -31,7 +31,6 @@ public:
     void Awake() override {
         root_ = &gameObject();
         white_ = &screens::LoadScreen("White", root_, false);
-        commonTitle_ = &screens::LoadScreen("CommonTitle", root_, true);
         safeArea_ = &platform::Scene::CreateObject("SafeArea", root_);
         safeWidget_ = &safeArea_->AddComponent<platform::Label>();
         coin_ = std::make_unique<CoinUIManager>();
@@ -51,7 +50,6 @@ public:
 
     platform::GameObject* root_ = nullptr;
     platform::GameObject* white_ = nullptr;
-    platform::GameObject* commonTitle_ = nullptr;
     platform::GameObject* safeArea_ = nullptr;
     platform::Label* safeWidget_ = nullptr;
     std::unique_ptr<CoinUIManager> coin_;
@@ -114,8 +112,7 @@ void UIManager::InitializeFromAwake() {
     SetSafeArea();
     // The permission question counts as answered and the player as a guest until those exist.
     // Screens ready:
-    ScreenFrame* frame = Frame().Get();
-    screens::Show(frame->commonTitle_, true);
+    TitleUIManager::Instance()->ShowCommonTitle(true);
     CoinUIManager::Instance()->Hide();
     TitleUIManager::Instance()->HideTitleUI();
     PlayUIManager::Instance()->HideRoot();
