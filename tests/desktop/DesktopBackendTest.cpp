@@ -128,4 +128,34 @@ TEST_F(DesktopBackendTest, BackKeyAndFocus) {
     EXPECT_FALSE(back.touching);
 }
 
+TEST_F(DesktopBackendTest, WindowsBeyondTheAspectRangeAreLetterboxed) {
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 16 && !window; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(nullptr, window);
+    struct Case {
+        int width, height;
+        int screenWidth, screenHeight;  // the virtual screen in pixels
+    };
+    const Case cases[] = {
+        {1024, 1024, 768, 1024},  // square: as wide as 3:4 allows, bars left and right
+        {600, 1800, 600, 1400},   // taller than 9:21: bars above and below
+        {600, 1000, 600, 1000},   // in between: the whole window
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        SDL_SetWindowSize(window, c.width, c.height);
+        Frame();
+        EXPECT_EQ(c.screenWidth, backend->screen().width);
+        EXPECT_EQ(c.screenHeight, backend->screen().height);
+        // The virtual screen's left edge, not the window's, is viewport 0; the bars clamp to the edge.
+        const int left = (c.width - c.screenWidth) / 2;
+        Motion(left, c.height / 2);
+        EXPECT_NEAR(0.0f, Frame().touchViewport.x, 1e-3);
+        Motion(left + c.screenWidth / 4, c.height / 2);
+        EXPECT_NEAR(0.25f, Frame().touchViewport.x, 2e-3);
+        Motion(0, 0);
+        EXPECT_NEAR(1.0f, Frame().touchViewport.y, 1e-3);
+    }
+}
+
 }  // namespace
