@@ -202,10 +202,10 @@ DESIGNS = [
     """),
     ("desert", "minefield", (3, 4), 0.0, "the first mines: bombs among the dunes, do not sit beside them", """
         . . f . .
-        # . B . #
+        # . B . .
         . . . . .
         . B . #? .
-        # . . . #
+        . # . # .
     """),
     ("desert", "sandstorm", (5, 6), 0.0, "a blowing wall with a fast gust down each side", """
         . . s . .
@@ -431,11 +431,11 @@ DESIGNS = [
         . . # . .
         . . #? . .
     """),
-    ("desert", "quicksand", (3, 4), 0.0, "walls with one gap each, a mine lying beside every gap", """
+    ("desert", "quicksand", (3, 4), 0.0, "walls with one gap each and a mine in the wall two lanes away", """
         . . . p .
-        # # B . #
+        # B # . #
         . . . . .
-        # . B # #
+        # . # B #
         . . . . .
         # # # . #?
     """),

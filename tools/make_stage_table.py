@@ -22,13 +22,13 @@ OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources"
 #    power items add damage without limit, so the ratio climbs steeply from stage 51 to keep lives ahead)
 CHAPTERS = [
     # stages 1-10: learn to steer and shoot; sparse rows, lots of room
-    (1.00, 1.25, 0.40, 3, 4, 2.5, None, (1, 2), (2, 3)),
+    (1.00, 1.25, 0.50, 3, 4, 2.5, None, (1, 2), (2, 3)),
     # 11-20: walls with gaps, first breakers and bombs
-    (1.20, 1.40, 0.50, 4, 3, 2.5, (2, 3), (3, 3), (4, 4)),
+    (1.20, 1.40, 0.60, 4, 3, 2.5, (2, 3), (3, 3), (4, 4)),
     # 21-30: full walls, fast blocks with warnings
-    (1.35, 1.55, 0.65, 4, 3, 2.0, (3, 4), (4, 5), (5, 5)),
+    (1.35, 1.55, 0.70, 4, 3, 2.0, (3, 4), (4, 5), (5, 5)),
     # 31-40
-    (1.50, 1.70, 0.80, 5, 3, 2.0, (4, 5), (5, 5), (5, 6)),
+    (1.50, 1.70, 0.85, 5, 3, 2.0, (4, 5), (5, 5), (5, 6)),
     # 41-50: a skilled player's first real wall
     (1.65, 1.85, 1.00, 5, 2, 2.0, (5, 6), (6, 6), (6, 6)),
     # 51-60: level 7 designs arrive: fast blocks in every lane, bombs among walls

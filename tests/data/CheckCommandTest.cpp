@@ -138,7 +138,7 @@ TEST_F(VolleyDataCheck, EachBrokenDataSetNamesItsProblem) {
          [](VolleyDataCheck& t) { t.Replace("StageSpec_Data.csv", "\n37,", "\n36,"); },
          "stage 37 is missing"},
         {"a cell that is not a number",
-         [](VolleyDataCheck& t) { t.Replace("StageSpec_Data.csv", "\n37,0.8,4,5,5,", "\n37,0.8,4,5,five,"); },
+         [](VolleyDataCheck& t) { t.Replace("StageSpec_Data.csv", "\n37,0.85,4,5,5,", "\n37,0.85,4,5,five,"); },
          "data/StageSpec_Data.csv:38: No such spec column : PatternCount"},
         {"a quote left open in the last row",
          [](VolleyDataCheck& t) { t.Replace("StageSpec_Map.csv", "105,BG/bg_fire_01", "105,\"BG/bg_fire_01"); },
