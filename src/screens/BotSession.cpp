@@ -1,6 +1,7 @@
 #include "screens/BotSession.h"
 
 #include <climits>
+#include <cstdio>
 
 #include "core/Log.h"
 #include "gameplay/Autopilot.h"
@@ -44,6 +45,14 @@ void BotSession::Start(int32_t runs, uint64_t seed, LineSink onLine, std::functi
         });
     }
     Log::Notice("[BotSession] {0} runs, seed {1}", runs, static_cast<int64_t>(seed));
+}
+
+void BotSession::StartPrinting(int64_t runs, uint64_t seed) {
+    const int32_t count = runs > 0 && runs < INT32_MAX ? static_cast<int32_t>(runs) : 0;
+    Start(count, seed, [](const std::string& line) {
+        std::fputs((line + "\n").c_str(), stdout);
+        std::fflush(stdout);
+    });
 }
 
 bool BotSession::Press(platform::GameObject* root, const char* path) {

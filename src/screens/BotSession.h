@@ -22,6 +22,8 @@ public:
     // Starts the session once the screens exist (UIManager::InitializeFromAwake). `runs` 0 plays on
     // without end. `onLine` gets each run's JSON line; `onDone` runs just before the quit.
     static void Start(int32_t runs, uint64_t seed, LineSink onLine, std::function<void()> onDone = {});
+    // `--bot --runs N`: the same, each line written to standard output (and nothing else is).
+    static void StartPrinting(int64_t runs, uint64_t seed);
 
     int32_t RunsPlayed() const { return runsPlayed_; }
     int32_t BoostersBought() const { return boostersBought_; }

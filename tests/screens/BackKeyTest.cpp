@@ -66,6 +66,11 @@ TEST(BackKey, PauseResumeAndHomeLeaveNothingOfTheRunBehind) {
     while (!world.gm().bIsFever) world.gm().FeverUp();
     world.Advance();
     ASSERT_TRUE(BGUIManager::Instance()->IsFever());
+    // Fever has its own music: the stage music, faded out, is not started again under it.
+    world.Advance(120);
+    ASSERT_TRUE(world.gm().bIsFever);
+    EXPECT_TRUE(SoundManager::Instance()->bIsBGMPlaying(SoundManager::eBGM_Fever));
+    EXPECT_FALSE(SoundManager::Instance()->bIsBGMPlaying(SoundManager::eBGM_Stage));
     world.BackKey();
     ASSERT_TRUE(world.Press("PlayUIManager/Play/Pause/Board/HomeButton"));
     EXPECT_EQ(UIManager::eUIState_Title, world.State());
