@@ -60,12 +60,16 @@ DESIGNS = [
         . . . . .
         . #? . #? .
     """),
-    ("sea", "waves", (3, 4), 0.0, "walls whose gap rolls one slot to the right each row: ride the wave", """
+    ("sea", "waves", (3, 4), 0.0, "walls whose gap rolls one slot to the right each wall: ride the wave", """
         . . f . .
         # # # # .
+        . . . . .
         # # # . #
+        . . . . .
         # # . # #
+        . . . . .
         # . # # #
+        . . . . .
         . # # # #
     """),
     ("sea", "tide", (3, 4), 0.0, "two half walls from opposite shores with coins in the channel", """
