@@ -45,6 +45,14 @@ TEST(ServerLaunch, GuestTokenAndTheServerRecordThenCoinsReachTheServer) {
         EXPECT_FALSE(TitleUIManager::Instance()->Root()->FindChild("NoWifi")->activeSelf());
         EXPECT_GT(UserDataManager::Instance()->GetUserData().UserIndex, 0) << "the server's record is the live one";
         EXPECT_EQ(world.data().GetDeviceUniqueIdentifier(), world.data().LoginHandledUserId());
+        // The day's first contact opens the limited gift for 15 minutes, counted down on real time.
+        const UserData& record = UserDataManager::Instance()->GetUserData();
+        ASSERT_TRUE(record.TodayFirstPacketTime.has_value());
+        ASSERT_TRUE(world.data().IsLimitedGiftAvailable()) << "the server offers skin " << record.TimeLimitedFreeSkin;
+        platform::GameObject* gift = TitleUIManager::Instance()->Root()->FindChild("LimitedGiftButton");
+        EXPECT_TRUE(gift->activeSelf());
+        const std::string left = gift->FindChild("Countdown")->GetComponent<platform::Label>()->text;
+        EXPECT_TRUE(left == "15:00" || left.rfind("14:5", 0) == 0) << left;
         userIndex = UserDataManager::Instance()->GetUserData().UserIndex;
         world.data().AddCoin(250, true);
         // The upload goes out and is answered.
