@@ -469,9 +469,12 @@ def item(kind):
 
 
 def shape_bullet():
+    """One shell of the multi-shot icon: a brass case with a bright tip."""
     from svgkit import shape_path
-    return shape_path(smooth_d([(70, 26), (78, 40), (78, 90), (62, 90), (62, 40)], tension=0.3), fill="#fff7cf",
-                      stroke=OUTLINE, sw=4)
+    return (shape_path(smooth_d([(70, 24), (79, 40), (79, 92), (61, 92), (61, 40)], tension=0.3), fill="#ffc928",
+                       stroke=OUTLINE, sw=4) +
+            shape_path("M62 52 H78 V60 H62 Z", fill="#d9822b") +
+            shape_path(smooth_d([(70, 28), (76, 40), (64, 40)], tension=0.3), fill="#fff7cf"))
 
 
 def items():
