@@ -16,7 +16,6 @@
 #include "screens/TitleUIManager.h"
 #include "screens/UIManager.h"
 #include "services/CrossPromotionManager.h"
-#include "services/SocialManager.h"
 
 namespace {
 std::function<bool()>& Reachable() {
@@ -69,27 +68,19 @@ void LoadingUIManager::Initialize() {
     const uint64_t attempt = ++attempt_;
     Log::Notice("[LoadingUIManager] Initialize");
 
-    DataManager* data = DataManager::Instance();
-    // Game-services sign-in does not exist on this machine yet: every player is a guest.
-    const bool guest = true;
-    if (!data || guest || data->GetGuestLogin()) {
-        if (data) GameInstance::SetUserID(data->GetDeviceUniqueIdentifier());
-        if (!IsNetworkReachable()) {
-            OnToken(false);
-            return;
-        }
-        NetworkAPI::UpdateJWTToken(GameInstance::UserID(), [this, attempt](bool success) {
-            if (attempt == attempt_) OnToken(success);
-        });
+    // Game-services sign-in is not on this machine yet: every player plays as a guest, under
+    // the device's guest id, with a server token when a server answers.
+    if (DataManager* data = DataManager::Instance()) GameInstance::SetUserID(data->GetDeviceUniqueIdentifier());
+    if (!IsNetworkReachable()) {
+        OnToken(false);
         return;
     }
-    SocialManager::Authenticate(
-        "Initialize", [this] { CompleteLoading(); },
-        [this] {
-            NoticeUIManager::Instance()->Initialize(ConstStringEnum::UI_Notice_Fail_GooglePlay, 1,
-                                                    ConstStringEnum::UI_Notice_Title);
-            CompleteLoading();
-        });
+    // The answer may outlive this screen (a restart): it checks that the screen is still there.
+    platform::WeakRef<LoadingUIManager> self = WeakAs<LoadingUIManager>();
+    NetworkAPI::UpdateJWTToken(GameInstance::UserID(), [self, attempt](bool success) {
+        LoadingUIManager* loading = self.Get();
+        if (loading && attempt == loading->attempt_) loading->OnToken(success);
+    });
 }
 
 void LoadingUIManager::OnToken(bool success) {
@@ -104,7 +95,10 @@ void LoadingUIManager::OnToken(bool success) {
         CompleteLoading();
         return;
     }
-    data->InitializeAfterAuthenticate("", [this] { CompleteLoading(); });
+    platform::WeakRef<LoadingUIManager> self = WeakAs<LoadingUIManager>();
+    data->InitializeAfterAuthenticate("", [self] {
+        if (LoadingUIManager* loading = self.Get()) loading->CompleteLoading();
+    });
 }
 
 void LoadingUIManager::StartLoadingUIText() {

@@ -75,13 +75,4 @@ platform::GameObject& LoadScreen(std::string_view document, platform::GameObject
     return *root;
 }
 
-void ApplyTableTexts(platform::GameObject* root, std::string_view document, const TextBinding* bindings,
-                     size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        const TextBinding& b = bindings[i];
-        if (b.key < 0 || document != b.document) continue;
-        SetText(LabelAt(root, b.path), std::string(Text(static_cast<ConstStringEnum>(b.key))));
-    }
-}
-
 }  // namespace screens

@@ -34,20 +34,4 @@ const std::string& Text(ConstStringEnum key);
 // A screen document instantiated under `parent`, hidden or shown. Throws GameError when missing.
 platform::GameObject& LoadScreen(std::string_view document, platform::GameObject* parent, bool shown);
 
-// A label's text as the screen sets it: a table text (formatted with the sample arguments when it
-// has placeholders) or, for texts code writes (numbers, countdowns), the widest sample. Screens
-// list these, so the texts they set and the layout check read the same table.
-struct TextBinding {
-    const char* document;       // scene document
-    const char* path;           // label under the document's root
-    int32_t key = -1;           // ConstStringEnum, or -1 for a sample text
-    const char* sample = "";    // the widest text code writes, e.g. "00:00:00"
-    double arg0 = 0;            // arguments for a table text's placeholders
-    double arg1 = 0;
-};
-inline constexpr int32_t Key(ConstStringEnum key) { return static_cast<int32_t>(key); }
-
-// Sets every table text of `bindings` that belongs to `document` on the labels under `root`.
-void ApplyTableTexts(platform::GameObject* root, std::string_view document, const TextBinding* bindings, size_t count);
-
 }  // namespace screens
