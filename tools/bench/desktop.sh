@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Desktop figures under Xvfb: launch -> the title's first complete frame (no server configured, and with a
 # local volley-server reachable), and frame times of a busy run with the software and the default renderer
-# beside a plain SDL loop that replays the same draw calls with the same textures.
+# beside a plain SDL loop that replays the same draw calls with the same textures, at the same time.
 #
 #   tools/bench/desktop.sh [BUILD_DIR]        (default: build; needs volley, volley-server, bench_desktop_frame)
-# Environment: LAUNCHES (10), BUSY_FROM (1200), BUSY_FRAMES (1200), SEED (7).
+# Environment: LAUNCHES (10), BUSY_FROM (1200), BUSY_FRAMES (1200), SEED (7), LAUNCH_PROGRAM (the program
+# whose launches are timed; default BUILD_DIR/volley; it takes volley's options).
 set -euo pipefail
 
 BUILD=${1:-build}
@@ -12,6 +13,7 @@ LAUNCHES=${LAUNCHES:-10}
 BUSY_FROM=${BUSY_FROM:-1200}
 BUSY_FRAMES=${BUSY_FRAMES:-1200}
 SEED=${SEED:-7}
+LAUNCH_PROGRAM=${LAUNCH_PROGRAM:-$BUILD/volley}
 for p in volley volley-server bench_desktop_frame; do
   [[ -x $BUILD/$p ]] || { echo "desktop.sh: $BUILD/$p is missing (cmake --build $BUILD --target $p)" >&2; exit 2; }
 done
@@ -43,7 +45,7 @@ common=(--seed "$SEED" --clock 2026-12-23T08:00:00Z)
 
 echo "== launch -> title's first complete frame ($LAUNCHES launches, software renderer)"
 echo -n "no server configured: "
-SDL_RENDER_DRIVER=software "$BUILD/bench_desktop_frame" launch --volley "$BUILD/volley" --runs "$LAUNCHES" \
+SDL_RENDER_DRIVER=software "$BUILD/bench_desktop_frame" launch --volley "$LAUNCH_PROGRAM" --runs "$LAUNCHES" \
   --work "$work/launch-none" -- "${common[@]}" 2>"$work/launch-none.log" || { cat "$work/launch-none.log" >&2; exit 1; }
 
 mkdir -p "$work/server"
@@ -59,21 +61,29 @@ done
 cert=$(find "$work/server" -name server-cert.pem | head -1)
 printf '{"serverAddress": "%s", "serverCaFile": "%s"}\n' "$address" "$cert" >"$work/deployment.json"
 echo -n "local server at $address: "
-SDL_RENDER_DRIVER=software "$BUILD/bench_desktop_frame" launch --volley "$BUILD/volley" --runs "$LAUNCHES" \
+SDL_RENDER_DRIVER=software "$BUILD/bench_desktop_frame" launch --volley "$LAUNCH_PROGRAM" --runs "$LAUNCHES" \
   --work "$work/launch-server" -- "${common[@]}" --config "$work/deployment.json" 2>"$work/launch-server.log" \
   || { cat "$work/launch-server.log" >&2; exit 1; }
 
 last=$((BUSY_FROM + BUSY_FRAMES - 1))
+# The machine's load moves frame times more than anything we draw, so the timed run and the plain loop run at
+# the same time: a first run records the draw calls of the busy frames, then a second run of the game is
+# timed while the plain loop replays those calls beside it, its busy second aligned with the game's.
 for renderer in software default; do
   echo "== busy run, frames $BUSY_FROM..$last, $renderer renderer, 576x1024"
   driver=()
   [[ $renderer == software ]] && driver=(SDL_RENDER_DRIVER=software)
+  env "${driver[@]}" SV_DRAW_DUMP="$work/dump-$renderer.txt:$BUSY_FROM:$BUSY_FRAMES" \
+    "$BUILD/volley" --data-dir "$work/record-$renderer" --offline --bot "${common[@]}" --frames $((last + 1)) \
+    >"$work/record-$renderer.out" 2>"$work/record-$renderer.err" || { cat "$work/record-$renderer.err" >&2; exit 1; }
   env "${driver[@]}" SV_FRAME_TIMES="$work/frames-$renderer.txt" \
-    SV_DRAW_DUMP="$work/dump-$renderer.txt:$BUSY_FROM:$BUSY_FRAMES" \
     "$BUILD/volley" --data-dir "$work/run-$renderer" --offline --bot "${common[@]}" --frames $((last + 1)) \
-    >"$work/run-$renderer.out" 2>"$work/run-$renderer.err" || { cat "$work/run-$renderer.err" >&2; exit 1; }
+    >"$work/run-$renderer.out" 2>"$work/run-$renderer.err" &
+  game=$!
+  sleep "$(awk "BEGIN { s = $BUSY_FROM / 60 - 1; print (s > 0 ? s : 0) }")"
+  plain=$(env "${driver[@]}" "$BUILD/bench_desktop_frame" replay --dump "$work/dump-$renderer.txt" --repeat 1)
+  wait "$game" || { cat "$work/run-$renderer.err" >&2; exit 1; }
   echo -n "game frame:      "
   "$BUILD/bench_desktop_frame" stats --times "$work/frames-$renderer.txt" --from "$BUSY_FROM" --to "$last"
-  echo -n "plain SDL loop:  "
-  env "${driver[@]}" "$BUILD/bench_desktop_frame" replay --dump "$work/dump-$renderer.txt" --repeat 1
+  echo "plain SDL loop:  $plain"
 done
