@@ -1,6 +1,7 @@
 // Timed rewards across launches with the calendar moved on (--clock): the free-coin ad and its
 // two-hour countdown, the offline reward after 95 minutes away, claimed once.
 #include "ScreenWorld.h"
+#include "screens/LoadingUIManager.h"
 #include "screens/QuitUIManager.h"
 #include "screens/TitleUIManager.h"
 
@@ -89,4 +90,55 @@ TEST(TimedRewards, FreeCoinsCountDownAcrossLaunchesAndTheOfflineRewardIsPaidOnce
     }
     std::error_code ec;
     std::filesystem::remove_all(data, ec);
+}
+
+TEST(TimedRewards, OfflineRewardIsCappedAndItsDoubleNeedsAWatchedAd) {
+    const std::filesystem::path data = MakeTempDir("sv-screens-clock-");
+    {
+        ScreenWorld world(At("2026-12-23T08:00:00Z"), data);
+        ToTitle(world);
+        QuitGame(world);
+    }
+    {
+        // Ten hours away, no ad to be had: the double claim says so and the offer stays. The game
+        // then ends without a save (killed), so the absence still counts next time.
+        Launch launch = At("2026-12-23T18:00:00Z");
+        launch.adsPrimary = launch.adsFallback = "unavailable";
+        ScreenWorld world(launch, data);
+        ToTitle(world);
+        ASSERT_TRUE(TitleUIManager::Instance()->IsOfflinePopupShown());
+        EXPECT_EQ(100, TitleUIManager::Instance()->nOffLineRewardCoin) << "400 capped to 100 without boosters";
+        EXPECT_EQ("Claim x2", LabelText("OfflineReward/ClaimRatioButton/Label"));
+        ASSERT_TRUE(world.Press("TitleUIManager/Title/OfflineReward/ClaimRatioButton"));
+        EXPECT_EQ(UIManager::eUIState_Notice, world.State());
+        world.BackKey();
+        EXPECT_EQ(UIManager::eUIState_Title, world.State());
+        EXPECT_TRUE(TitleUIManager::Instance()->IsOfflinePopupShown());
+        EXPECT_EQ(0, world.Coins());
+    }
+    {
+        ScreenWorld world(At("2026-12-23T18:01:00Z"), data);
+        ToTitle(world);
+        ASSERT_TRUE(TitleUIManager::Instance()->IsOfflinePopupShown());
+        ASSERT_TRUE(world.Press("TitleUIManager/Title/OfflineReward/ClaimRatioButton"));
+        ASSERT_TRUE(AdsManager::IsShowingAd());
+        ASSERT_TRUE(world.AdvanceUntil([&] { return world.Coins() == 200; }, 200));
+        EXPECT_FALSE(TitleUIManager::Instance()->IsOfflinePopupShown());
+        const std::vector<std::string> events = world.AnalyticsEvents();
+        EXPECT_NE(events.end(), std::find(events.begin(), events.end(), "Ad_OfflineReward_x2"));
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+}
+
+// The screens start again after a language change: loading runs again, then the title opens.
+TEST(TimedRewards, StartingTheScreensAgainLoadsAndOpensTheTitleOnce) {
+    ScreenWorld world;
+    ToTitle(world);
+    UIManager::Instance()->InitializeFromAwake();
+    EXPECT_TRUE(world.State() == UIManager::eUIState_Loading || world.State() == UIManager::eUIState_Notice);
+    ToTitle(world);
+    EXPECT_TRUE(TitleUIManager::Instance()->IsShown());
+    EXPECT_FALSE(LoadingUIManager::Instance()->bIsLoading);
+    EXPECT_TRUE(world.Errors().empty()) << world.Errors().front();
 }
