@@ -17,6 +17,7 @@
 #include "net/NetworkAPI.h"
 #include "net/NetworkServerSync.h"
 #include "platform/Application.h"
+#include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
@@ -69,6 +70,7 @@ void GameInitializer::CreatePlayerData() {
     DataManager::Hooks hooks;
     hooks.userId = [] { return GameInstance::UserID(); };
     hooks.isTokenIssued = [] { return GameInstance::IsTokenIssued(); };
+    hooks.pauseAudio = [](bool paused) { platform::GetAudio().SetPaused(paused); };
     // Fetching a record never makes a guest id as a side effect.
     userData_ = std::make_unique<UserDataManager>(*server_, [this] { return data_->DeviceIdentifier(); });
     data_ = std::make_unique<DataManager>(*userData_, *server_, std::move(hooks));

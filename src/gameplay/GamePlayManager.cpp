@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/Format.h"
 #include "core/GameError.h"
@@ -267,7 +268,9 @@ void GamePlayManager::PlayBGM() {
 
 void GamePlayManager::ScoreUp(int64_t nScore) {
     if (!bIsPlaying) return;
-    nNowScore += nScore;
+    nNowScore = nScore > 0 && nNowScore > std::numeric_limits<int64_t>::max() - nScore
+                    ? std::numeric_limits<int64_t>::max()
+                    : nNowScore + nScore;
     if (playScreen_) playScreen_->SetNowScore(nNowScore);
 }
 
@@ -280,8 +283,13 @@ int64_t GamePlayManager::ScoreUpByRatio(float ratio) {
     // would cost a point on every pick-up, so they are taken back to seven decimals first.
     const auto decimal = [](double v) { return std::round(v * 1e7) / 1e7; };
     const double total = decimal(static_cast<double>(ratio)) + decimal(bonusRatio);
-    // 64-bit: long runs pass the 32-bit range.
-    const int64_t bonus = static_cast<int64_t>(std::trunc(static_cast<double>(nNowScore) * total));
+    // 64-bit: long runs pass the 32-bit range. The bonus compounds, so a very long run could pass even
+    // that: the score stops at the largest number instead of wrapping to a negative one.
+    const double wanted = std::trunc(static_cast<double>(nNowScore) * total);
+    const double room = static_cast<double>(std::numeric_limits<int64_t>::max() - std::max<int64_t>(nNowScore, 0));
+    const int64_t bonus = wanted <= 0 ? 0
+                          : wanted >= room ? std::numeric_limits<int64_t>::max() - std::max<int64_t>(nNowScore, 0)
+                                           : static_cast<int64_t>(wanted);
     if (bIsPlaying) {
         nNowScore += bonus;
         if (playScreen_) playScreen_->SetNowScore(nNowScore);

@@ -101,6 +101,13 @@ TEST(Items, ScoreBonusAddsTheBoosterAndHoldsLongRuns) {
     gm.nNowScore = 6'000'000'000;  // beyond 32 bits
     EXPECT_EQ(9'000'000'000, gm.ScoreUpByRatio(1.0f));
     EXPECT_EQ(15'000'000'000, gm.nNowScore);
+    // Compounding bonuses of a run far beyond the table stop at the top instead of wrapping negative.
+    gm.nNowScore = std::numeric_limits<int64_t>::max() / 2 + 1;
+    gm.ScoreUpByRatio(1.0f);
+    EXPECT_EQ(std::numeric_limits<int64_t>::max(), gm.nNowScore);
+    EXPECT_EQ(0, gm.ScoreUpByRatio(1.0f));
+    gm.ScoreUp(100);
+    EXPECT_EQ(std::numeric_limits<int64_t>::max(), gm.nNowScore);
 }
 
 TEST(Items, MagnetPullsAnItemInAndCollectsIt) {
