@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -28,9 +29,14 @@ public:
                 execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1280x24", "-nolisten", "tcp", nullptr);
                 _exit(127);
             }
+            // Ours once its socket is up and the lock names our server (another test may have raced us to
+            // the same number, and then ours exits).
             for (int i = 0; i < 100 && name_.empty(); ++i) {
-                if (std::filesystem::exists(socket)) name_ = name;
-                else if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;  // the number was taken after all
+                if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                    pid_ = -1;
+                    break;
+                }
+                if (std::filesystem::exists(socket) && LockOwner(n) == pid_) name_ = name;
                 else std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
             if (name_.empty() && pid_ > 0) {
@@ -54,6 +60,13 @@ public:
     const std::string& name() const { return name_; }
 
 private:
+    static pid_t LockOwner(int n) {
+        std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
+        long pid = -1;
+        lock >> pid;
+        return static_cast<pid_t>(pid);
+    }
+
     bool installed_ = false;
     pid_t pid_ = -1;
     std::string name_;
