@@ -2,18 +2,8 @@
 
 #include "core/GameInstance.h"
 #include "core/Log.h"
-#include <climits>
-#include <cstdio>
-
 #include "gameplay/BoosterManager.h"
 #include "gameplay/GamePlayManager.h"
-#include "gameplay/RunDriver.h"
-#include "platform/Input.h"
-#include "presentation/ObjectPoolManager.h"
-#include "presentation/SoundManager.h"
-#include "services/AdsManager.h"
-#include "services/AnalyticsManager.h"
-#include "services/CrossPromotionManager.h"
 #include "net/NetworkAPI.h"
 #include "net/NetworkServerSync.h"
 #include "platform/Application.h"
@@ -24,37 +14,16 @@
 #include "player/DataManager.h"
 #include "player/ServerSync.h"
 #include "player/UserDataManager.h"
+#include "presentation/SoundManager.h"
+#include "screens/BotSession.h"
+#include "screens/UIManager.h"
+#include "services/AdsManager.h"
+#include "services/AnalyticsManager.h"
+#include "services/CrossPromotionManager.h"
 
 namespace {
 GameInitializer* g_instance = nullptr;
 
-// Starts the autopilot's session once the pools are full: a run must never wait on a pool fill.
-class BotLauncher final : public platform::Component {
-public:
-    BotLauncher(int64_t runs, uint64_t seed) : runs_(runs), seed_(seed) {}
-    void Update() override {
-        if (started_ || !ObjectPoolManager::Instance()->Filled()) return;
-        started_ = true;
-        RunDriver* driver = RunDriver::Instance();
-        driver->SetAutopilot(true, [](bool held, platform::Vec2 viewport) {
-            platform::Input::SetSimulatedTouch(held, viewport);
-        });
-        const int32_t runs = runs_ > 0 && runs_ < INT32_MAX ? static_cast<int32_t>(runs_) : INT32_MAX;
-        driver->StartSession(
-            runs, seed_,
-            [](const RunResult& result) {
-                // The only thing the game writes on standard output: one line per finished run.
-                std::fputs((result.ToJsonLine() + "\n").c_str(), stdout);
-                std::fflush(stdout);
-            },
-            [] { platform::Application::Quit(0); });
-    }
-
-private:
-    int64_t runs_;
-    uint64_t seed_;
-    bool started_ = false;
-};
 }  // namespace
 
 GameInitializer::GameInitializer(StartupOptions options) : options_(options) {}
@@ -98,6 +67,9 @@ void GameInitializer::Awake() {
     // The local record's levels; the loading step reads them again when the server's record replaces it.
     booster_ = std::make_unique<BoosterManager>(*data_, *userData_, registry.randomGenerator());
     booster_->Initialize();
+    // 4. The screens. The play screen makes the play field, the plane and the pools (filled over the
+    //    next frames) as it is created, so the run is ready once the title is.
+    UIManager::Instance()->InitializeFromAwake();
     // 5. Rewarded ads: our own house ads need a network only as the device reports it, not the server.
     AdsManager::Hooks ads;
     const bool reachable = !options_.offline;
@@ -107,8 +79,6 @@ void GameInitializer::Awake() {
     AnalyticsManager::InitializeFromAwake();
     // 7. Cross-promotion.
     CrossPromotionManager::InitializeOnAwake();
-    // 8. The run: the play field, the plane and the pools (filled over the next frames).
-    RunDriver::Instance()->Setup();
     // 9. Sound.
     platform::GameObject& sound = platform::Scene::CreateObject("SoundManager");
     platform::Scene::DontDestroyOnLoad(sound);
@@ -118,7 +88,8 @@ void GameInitializer::Awake() {
     AnalyticsManager::SendEvent(AnalyticsEventType::App_Restart);
     Log::Notice("[GameInitializer] start-up done");
 
-    if (options_.bot) gameObject().AddComponent<BotLauncher>(options_.runs, registry.randomGenerator().Seed());
+    // The autopilot plays through the screens, as a player would.
+    if (options_.bot) BotSession::StartPrinting(options_.runs, registry.randomGenerator().Seed());
 }
 
 void GameInitializer::PollFrame() { NetworkAPI::Update(platform::Time::unscaledDeltaTime()); }

@@ -21,6 +21,7 @@
 #include "screens/ScreenUtil.h"
 #include "screens/TitleUIManager.h"
 #include "services/AdsManager.h"
+#include "services/PermissionManager.h"
 
 namespace {
 
@@ -110,8 +111,12 @@ void UIManager::InitializeFromAwake() {
         QuitUIManager::Instance();
     }
     SetSafeArea();
-    // The permission question counts as answered and the player as a guest until those exist.
-    // Screens ready:
+    // The permission notice runs the rest at once when the question counts as answered (always on
+    // a desktop); the player is a guest until game-services sign-in exists.
+    PermissionManager::Initialize([] { UIManager::Instance()->ScreensReady(); });
+}
+
+void UIManager::ScreensReady() {
     TitleUIManager::Instance()->ShowCommonTitle(true);
     CoinUIManager::Instance()->Hide();
     TitleUIManager::Instance()->HideTitleUI();

@@ -47,6 +47,8 @@ public:
     // Start-up (and again after a language change): makes the screens' scene objects once, sizes
     // the safe area and runs the screens-ready steps, which start loading.
     void InitializeFromAwake();
+    // The screens-ready steps: hide every screen, start loading, backgrounds, the boosters' screen.
+    void ScreensReady();
     // The scene object every screen lives under; nullptr before InitializeFromAwake.
     platform::GameObject* Root() const;
     bool ScreensCreated() const { return Root() != nullptr; }
