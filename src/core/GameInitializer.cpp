@@ -56,6 +56,8 @@ void GameInitializer::Awake() {
 
     // 1. Frame rate.
     platform::Application::SetTargetFrameRate(60);
+    // The clips render on a worker thread from now on; nothing the first title frame shows waits for them.
+    SoundManager::PreloadClips();
     // 2. The save data comes first: the string table is built for the language it selects.
     CreatePlayerData();
     data_->InitializeOnAwake();

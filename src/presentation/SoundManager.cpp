@@ -165,17 +165,20 @@ SoundManager* SoundManager::Instance() {
 
 void SoundManager::SetPreload(bool preload) { PreloadOn() = preload; }
 
+void SoundManager::PreloadClips() {
+    if (!PreloadOn()) return;
+    // Title music first (the title waits for it), then every effect (so a run never renders
+    // one mid-frame when a block first asks for its sound), then the tracks.
+    synth::ClipLibrary& library = synth::ClipLibrary::Shared();
+    library.Preload(kTitleMusic);
+    for (const char* path : kDefaultSFX) library.Preload(path);
+    for (const std::string& path : platform::Resources::ListFolder("SFX")) library.Preload(path);
+    library.Preload(kFeverMusic);
+    for (const std::string& path : platform::Resources::ListFolder("BGM")) library.Preload(path);
+}
+
 void SoundManager::Initialize() {
-    if (PreloadOn()) {
-        // Title music first (the title waits for it), then every effect (so a run never renders
-        // one mid-frame when a block first asks for its sound), then the tracks.
-        synth::ClipLibrary& library = synth::ClipLibrary::Shared();
-        library.Preload(kTitleMusic);
-        for (const char* path : kDefaultSFX) library.Preload(path);
-        for (const std::string& path : platform::Resources::ListFolder("SFX")) library.Preload(path);
-        library.Preload(kFeverMusic);
-        for (const std::string& path : platform::Resources::ListFolder("BGM")) library.Preload(path);
-    }
+    PreloadClips();  // a no-op for clips start-up queued already
 
 #ifdef SV_HAVE_DATA_MANAGER
     if (DataManager* data = DataManager::Instance()) ApplySoundSetting(data->GetSound());

@@ -115,6 +115,9 @@ public:
     void Initialize();
     // On by default. Headless runs that never output sound may turn it off to save the CPU.
     static void SetPreload(bool preload);
+    // Queues every clip for the worker thread (when preloading is on). Start-up calls it before the
+    // screens are made, so the title and the plane find their clips queued, not rendered on the spot.
+    static void PreloadClips();
 
     void PlayBGM(eBGM channel, eSoundOption option, float fSeconds);
     void PlayBGM(eBGM channel, Clip clip, float fDelay, eSoundOption option, float fSeconds);

@@ -28,15 +28,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of our own, on the first free number.
-display=""
-for n in $(seq 90 160); do
-  if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then display=$n; break; fi
-done
-[[ -n $display ]] || { echo "desktop.sh: no free display number" >&2; exit 1; }
-Xvfb ":$display" -screen 0 1280x1280x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
+# Displays of our own, on the first free numbers: one for the game, one for the plain loop (a second window
+# on the game's display would take its focus, and the game pauses when it loses focus).
+start_display() {
+  local n
+  for n in $(seq "$1" 160); do
+    if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
+      Xvfb ":$n" -screen 0 1280x1280x24 -nolisten tcp >"$work/xvfb-$n.log" 2>&1 &
+      pids+=($!)
+      for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
+      started_display=$n
+      return 0
+    fi
+  done
+  echo "desktop.sh: no free display number" >&2
+  exit 1
+}
+start_display 90
+display=$started_display
+start_display $((display + 1))
+plain_display=$started_display
 
 export DISPLAY=":$display" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true XDG_CONFIG_HOME="$work/config"
 # Frames are timed without waiting for the display.
@@ -81,7 +92,7 @@ for renderer in software default; do
     >"$work/run-$renderer.out" 2>"$work/run-$renderer.err" &
   game=$!
   sleep "$(awk "BEGIN { s = $BUSY_FROM / 60 - 1; print (s > 0 ? s : 0) }")"
-  plain=$(env "${driver[@]}" "$BUILD/bench_desktop_frame" replay --dump "$work/dump-$renderer.txt" --repeat 1)
+  plain=$(env "${driver[@]}" DISPLAY=":$plain_display" "$BUILD/bench_desktop_frame" replay --dump "$work/dump-$renderer.txt" --repeat 1)
   wait "$game" || { cat "$work/run-$renderer.err" >&2; exit 1; }
   echo -n "game frame:      "
   "$BUILD/bench_desktop_frame" stats --times "$work/frames-$renderer.txt" --from "$BUSY_FROM" --to "$last"

@@ -39,9 +39,21 @@ public:
     desktop::DesktopRenderer* draw = nullptr;
     size_t lastItemCount = 0;
     std::chrono::steady_clock::duration lastDrawTime{};
+    // The frame a screenshot is taken of waits for every picture still being made.
+    bool complete = false;
 
     void Draw(std::span<const DrawItem> items, const ScreenInfo& screen) override {
         const auto start = std::chrono::steady_clock::now();
+        DrawOnce(items, screen);
+        if (complete && draw->waitingPictures() > 0) {
+            draw->sprites().Finish();
+            DrawOnce(items, screen);
+        }
+        lastDrawTime = std::chrono::steady_clock::now() - start;
+    }
+
+private:
+    void DrawOnce(std::span<const DrawItem> items, const ScreenInfo& screen) {
         lastItemCount = items.size();
         SDL_RenderSetViewport(sdl, nullptr);
         int w = 0, h = 0;
@@ -59,7 +71,6 @@ public:
             SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
         }
         draw->Draw(items, screen);
-        lastDrawTime = std::chrono::steady_clock::now() - start;
     }
 };
 
@@ -219,7 +230,9 @@ public:
     }
 
     double BeginFrame(FrameInput& input) override {
-        Pace();
+        // A screenshot shows the same moment on any machine: its frames are 1/60 s of game each, unpaced.
+        const bool shooting = !options_.screenshotFile.empty();
+        if (!shooting) Pace();
         frameStart_ = std::chrono::steady_clock::now();
         input = {};
         // A press and release that came within one frame (a tap on a touchpad) was shown as held for that
@@ -298,7 +311,12 @@ public:
         input.touching = touching_;
         input.touchViewport = finger_;
         if (screenshotTaken_) input.closeRequested = true;
+        frame_.complete = shooting && frames_ + 1 >= options_.screenshotAtFrame;
 
+        if (shooting) {
+            lastStart_ = frameStart_;
+            return 1.0 / 60.0;
+        }
         const double seconds = std::chrono::duration<double>(frameStart_ - lastStart_).count();
         lastStart_ = frameStart_;
         return seconds;

@@ -1,5 +1,7 @@
 #include "presentation/synth/ClipLibrary.h"
 
+#include <algorithm>
+
 #include "core/Log.h"
 #include "platform/Resources.h"
 #include "presentation/synth/Synth.h"
@@ -51,6 +53,23 @@ platform::AudioClipRef ClipLibrary::Load(std::string_view path) {
     std::shared_future<platform::AudioClipRef> future;
     {
         std::unique_lock lock(mutex_);
+        // Still waiting in the queue: render it here rather than wait behind every clip queued before it.
+        const auto queued = std::find_if(queue_.begin(), queue_.end(), [&](const auto& job) { return job.first == path; });
+        if (queued != queue_.end()) {
+            auto job = std::move(*queued);
+            queue_.erase(queued);
+            lock.unlock();
+            std::string error;
+            platform::AudioClipRef clip = Build(job.first, error);
+            lock.lock();
+            Entry& entry = entries_[job.first];
+            entry.error = std::move(error);
+            ++renders_;
+            job.second.set_value(clip);
+            Report(entry);
+            idle_.notify_all();
+            return clip;
+        }
         if (auto it = entries_.find(path); it != entries_.end()) {
             future = it->second.clip;
             lock.unlock();

@@ -28,7 +28,8 @@ public:
     // The one the game uses.
     static ClipLibrary& Shared();
 
-    // The clip at `path`, rendering it now unless it is ready or rendering elsewhere (then waits).
+    // The clip at `path`, rendering it now unless it is ready or rendering on the worker (then waits);
+    // a clip still queued for the worker is taken from the queue and rendered here.
     // Null when there is no such resource, or when its recipe is broken (reported once, on the log,
     // as "file:line: reason").
     platform::AudioClipRef Load(std::string_view path);
