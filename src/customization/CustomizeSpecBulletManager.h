@@ -2,27 +2,18 @@
 // The bullet table: the look and price of each bullet, and which the player owns.
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 
-#include "customization/OwnershipSource.h"
-#include "data/SpecManager.h"
+#include "customization/SkinSpecManager.h"
 #include "data/records/CustomizeSpecBullet.h"
 
-class CustomizeSpecBulletManager {
+class CustomizeSpecBulletManager : public SkinSpecManager<CustomizeSpecBullet> {
 public:
     static constexpr std::string_view TablePath = "CustomizeSpec_Bullet";
 
     static std::unique_ptr<CustomizeSpecBulletManager> Create();
-    void Initialize();
+    void Initialize() { Load(TablePath); }
 
-    const CustomizeSpecBullet* FindSpecById(int32_t Id) const;
-    SpecList<CustomizeSpecBullet> FindSpecsByGroupID(int32_t gID) const;
-    bool FindUnlockByID(int32_t Id) const;
-    const std::string& FindSpriteById(int32_t Id) const;
-
-    bool IsBulletAvailable(int32_t Id, const OwnershipSource& saved) const;
-    bool IsOwned(int32_t Id, const OwnershipSource& saved) const;
-
-    SpecList<CustomizeSpecBullet> specList;
+    // Owned without the IsDefault mark: in the owned-skin list, sold for cash, or a VIP bullet.
+    bool IsBulletAvailable(int32_t Id, const OwnershipSource& saved) const { return IsAvailable(Id, saved); }
 };

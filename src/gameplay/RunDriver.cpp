@@ -7,7 +7,6 @@
 #include "gameplay/ObjectShake.h"
 #include "gameplay/PlayField.h"
 #include "gameplay/PlayPlane.h"
-#include "platform/Application.h"
 #include "platform/GameObject.h"
 #include "platform/Screen.h"
 #include "core/GameError.h"
@@ -76,14 +75,6 @@ void RunDriver::StartSession(int32_t runs, uint64_t seed, RunFinished onRun, Ses
     } else if (onDone_) {
         onDone_();  // nothing to play
     }
-}
-
-void RunDriver::StartBotSession(int32_t runs, uint64_t seed, std::function<void(bool, platform::Vec2)> finger,
-                                std::function<void(const std::string&)> printLine) {
-    SetAutopilot(true, std::move(finger));
-    StartSession(
-        runs, seed, [printLine = std::move(printLine)](const RunResult& r) { printLine(r.ToJsonLine()); },
-        [] { platform::Application::Quit(0); });
 }
 
 void RunDriver::StartRun() {

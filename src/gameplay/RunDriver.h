@@ -1,8 +1,8 @@
 #pragma once
-// The play screen's part of a run until the screens land: the play layer and the plane, the
-// plane's fly-in (then `GameCreate` and the firing task) and fly-back, and the displays a run
-// keeps. A crash's continue offer and result are hand-offs the screens will fill; here the run
-// ends there and reports one result. It can play many runs one after another (the bot).
+// A play screen without the screens, for the gameplay tests and benchmarks: the play layer and the
+// plane, the plane's fly-in (then `GameCreate` and the firing task) and fly-back, and the displays a
+// run keeps. A crash's continue offer and result, which the screens own in the game, end the run
+// here with one result. It can play many runs one after another under the autopilot.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,12 +39,6 @@ public:
     void Setup();
     // Plays `runs` runs one after another; each reports through `onRun`, then `onDone` is called.
     void StartSession(int32_t runs, uint64_t seed, RunFinished onRun, SessionFinished onDone);
-    // `--bot --runs N`: the autopilot plays `runs` runs one after another; each finished run's
-    // result line goes to `printLine` (the program writes it to standard output, and nothing
-    // else), then the application quits with status 0. `finger` routes the autopilot's touch into
-    // the backend (see Autopilot::FingerSink).
-    void StartBotSession(int32_t runs, uint64_t seed, std::function<void(bool held, platform::Vec2 viewport)> finger,
-                         std::function<void(const std::string& line)> printLine);
     // One run now: `GameStart` and the fly-in.
     void StartRun();
     // The autopilot steers through the touch input, as a player's finger would.
