@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "common/TempDir.h"
 #include "core/GameInstance.h"
 #include "core/Singleton.h"
 #include "data/BoosterSpecManager.h"
@@ -54,18 +55,12 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 namespace fs = std::filesystem;
 
-fs::path TempDir(const char* prefix) {
-    std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
 // The shipped data with one stage that never ends and one pattern that fills ten lines.
 struct StressWorld {
     StressWorld() {
         SingletonState::appIsClosing() = false;
-        resources = TempDir("sv-bench-res-");
-        data = TempDir("sv-bench-data-");
+        resources = MakeTempDir("sv-bench-res-");
+        data = MakeTempDir("sv-bench-data-");
         const fs::path shipped = SV_SOURCE_RESOURCES;
         for (const auto& entry : fs::directory_iterator(shipped))
             if (entry.is_regular_file()) fs::copy_file(entry.path(), resources / entry.path().filename());

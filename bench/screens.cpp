@@ -13,6 +13,7 @@
 #include "Certificates.h"
 #include "GameServer.h"
 #include "SqliteUserStore.h"
+#include "common/TempDir.h"
 #include "core/CalendarClock.h"
 #include "core/DataPaths.h"
 #include "core/GameInitializer.h"
@@ -36,16 +37,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::filesystem::path TempDir(const char* prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) return {};
-    return pattern;
-}
-
 // The game as the program starts it, headless, in a fresh data folder.
 class Game : private platform::FrameService {
 public:
-    Game(const std::string& serverOrigin, const std::filesystem::path& caFile) : data_(TempDir("sv-bench-screens-")) {
+    Game(const std::string& serverOrigin, const std::filesystem::path& caFile) : data_(MakeTempDir("sv-bench-screens-")) {
         SingletonState::appIsClosing() = false;
         DataPaths::SetDataDir(data_);
         DebugTool::SetCapture([](LogSeverity, std::string_view) {});
@@ -114,7 +109,7 @@ BENCHMARK(BM_LaunchToTitleOffline)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 void BM_LaunchToTitleWithServer(benchmark::State& state) {
     using namespace volleyserver;
-    const std::filesystem::path dir = TempDir("sv-bench-server-");
+    const std::filesystem::path dir = MakeTempDir("sv-bench-server-");
     ServerOptions options;
     options.dataDir = dir;
     options.port = 0;

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/TempDir.h"
+
 struct ProgramRun {
     int exitCode = -1;  // -1: killed by a signal or could not start
     std::string out;
@@ -62,21 +64,3 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     return run;
 }
 
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/sv-test-XXXXXX";
-        if (mkdtemp(tmpl)) path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TempDir.h"
 #include "core/GameInstance.h"
 #include "core/Singleton.h"
 #include "data/BoosterSpecManager.h"
@@ -40,12 +41,6 @@
 #include "platform/Widgets.h"
 
 namespace gameplay_test {
-
-inline std::filesystem::path MakeTempDir(const char* prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
 
 // One entry of a pattern line.
 struct Entry {

@@ -33,7 +33,7 @@ void Write(const std::filesystem::path& file, const std::string& text) {
 
 TEST(DeploymentSettingsTest, ShippedFileHoldsTheDefaults) {
     const auto oldRoot = platform::Resources::Root();
-    nettest::TempDir dir;
+    TempDir dir;
     ScopedEnv config("XDG_CONFIG_HOME", dir / "no-config");
     platform::Resources::SetRoot(SV_SOURCE_RESOURCES);
     const DeploymentSettings settings = DeploymentSettings::Load();
@@ -49,7 +49,7 @@ TEST(DeploymentSettingsTest, ShippedFileHoldsTheDefaults) {
 
 TEST(DeploymentSettingsTest, LayersOverrideKeyByKeyAndBadValuesAreReported) {
     const auto oldRoot = platform::Resources::Root();
-    nettest::TempDir dir;
+    TempDir dir;
     ScopedEnv data("XDG_DATA_HOME", dir / "data");
     ScopedEnv config("XDG_CONFIG_HOME", dir / "config");
     Write(dir.path() / "resources/config/deployment.json",

@@ -47,7 +47,7 @@ protected:
         nettest::Pump(NetworkAPI::Client(), [] { return NetworkAPI::Client().IsIdle(); });
     }
 
-    nettest::TempDir dir;
+    TempDir dir;
     nettest::TestPki pki{dir};
     std::unique_ptr<nettest::TlsServer> server;
     std::mutex mutex;

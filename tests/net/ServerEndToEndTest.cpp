@@ -87,7 +87,7 @@ protected:
         return user;
     }
 
-    nettest::TempDir dir;
+    TempDir dir;
     std::string configFile;
     std::string dataDir;
     std::unique_ptr<nettest::ServerProcess> server;
@@ -272,7 +272,7 @@ TEST_F(ServerEndToEndTest, AnswersCorrectTheGameClock) {
 
 // The program's own surface: help, usage errors, and a named certificate that is missing.
 TEST(VolleyServerProgramTest, ExitStatusTellsWhatWentWrong) {
-    nettest::TempDir dir;
+    TempDir dir;
     std::ofstream(dir / "bad-key.json") << R"({"prot": 8443})";
     std::ofstream(dir / "no-cert.json") << R"({"certificateFile": "absent.pem", "keyFile": "absent-key.pem"})";
     struct Case {

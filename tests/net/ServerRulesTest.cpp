@@ -14,7 +14,7 @@ using namespace volleyserver;
 namespace {
 
 TEST(ServerTokensTest, BoundToProductIdAndTime) {
-    nettest::TempDir dir;
+    TempDir dir;
     const auto secret = LoadOrCreateSecret(dir.path() / "secret");
     EXPECT_EQ(LoadOrCreateSecret(dir.path() / "secret"), secret) << "the secret must survive a restart";
     const TokenIssuer issuer(secret, 30);
@@ -90,7 +90,7 @@ TEST(ServerRecordTest, WritesTheGameRecordFormInOrder) {
 }
 
 TEST(ServerStoreTest, ConcurrentChangesShareCommitsAndARefusedOneUndoesOnlyItself) {
-    nettest::TempDir dir;
+    TempDir dir;
     const auto file = dir.path() / "store.db";
     constexpr int Players = 12, Changes = 40;
     {

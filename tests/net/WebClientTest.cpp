@@ -118,7 +118,7 @@ protected:
         return false;
     }
 
-    nettest::TempDir dir;
+    TempDir dir;
     nettest::TestPki pki{dir};
     std::unique_ptr<nettest::TlsServer> server;
     std::mutex mutex;

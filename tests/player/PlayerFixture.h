@@ -13,29 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "common/TempDir.h"
 #include "core/Log.h"
 #include "player/DataManager.h"
 #include "player/ServerSync.h"
 #include "player/UserData.h"
 #include "player/UserDataManager.h"
-
-// A fresh folder under the system's temporary folder, removed with the object.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sv-player-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Records every log message while alive.
 class LogCapture {

@@ -48,7 +48,7 @@ protected:
     }
 
     TempDir playerDir;
-    nettest::TempDir serverDir;
+    TempDir serverDir;
     std::string configFile;
     std::string serverData;
     std::unique_ptr<nettest::ServerProcess> server;

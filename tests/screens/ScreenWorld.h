@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TempDir.h"
 #include "core/CalendarClock.h"
 #include "core/DataPaths.h"
 #include "core/GameInitializer.h"
@@ -49,12 +50,6 @@
 #include "services/AnalyticsManager.h"
 
 namespace screens_test {
-
-inline std::filesystem::path MakeTempDir(const char* prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
 
 struct Launch {
     std::string clock = "2026-12-23T08:00:00Z";

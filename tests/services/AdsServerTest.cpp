@@ -44,7 +44,7 @@ std::vector<std::pair<int, int>> AdViews(const std::string& databaseFile) {
 }  // namespace
 
 TEST(AdsServer, WatchedAdsAreRecordedUnderTheirNetwork) {
-    nettest::TempDir dir;
+    TempDir dir;
     const std::filesystem::path tables = std::filesystem::path(SV_TEST_FIXTURES).parent_path() / "net" / "fixtures";
     const std::string configFile = dir / "server.json";
     std::ofstream(configFile) << R"({"resourcesDir": ")" << tables.string() << R"("})";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TempDir.h"
 #include "core/GameInstance.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
@@ -22,12 +23,6 @@
 #include "services/AdsManager.h"
 
 namespace services_test {
-
-inline std::filesystem::path MakeTempDir(const char* prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
 
 // Every log line while alive.
 class LogLines {
