@@ -2,10 +2,9 @@
 // allocations per frame (counted by replacing the global operator new; the goal is none).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
+#include "AllocationCounter.h"
 #include "platform/Collider.h"
 #include "platform/Engine.h"
 #include "platform/Renderer.h"
@@ -13,24 +12,6 @@
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/headless/HeadlessBackend.h"
-
-namespace {
-std::atomic<long long> g_allocations{0};
-}
-
-// The replaced operator new takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -78,13 +59,13 @@ void RunFrames(benchmark::State& state, bool withColliders, bool busy, bool with
     }
     for (int i = 0; i < 120; ++i) engine.RunFrame();  // reach the steady state
 
-    const long long before = g_allocations.load();
+    const long long before = bench::Allocations();
     long long frames = 0;
     for (auto _ : state) {
         engine.RunFrame();
         ++frames;
     }
-    const long long allocations = g_allocations.load() - before;
+    const long long allocations = bench::Allocations() - before;
     state.counters["allocs/frame"] = frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
 }
 

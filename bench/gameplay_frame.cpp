@@ -4,14 +4,13 @@
 // none).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <string>
 
+#include "AllocationCounter.h"
 #include "common/TempDir.h"
 #include "core/GameInstance.h"
 #include "core/Singleton.h"
@@ -28,29 +27,6 @@
 #include "player/ServerSync.h"
 #include "player/UserDataManager.h"
 #include "presentation/ObjectPoolManager.h"
-
-namespace {
-std::atomic<long long> g_allocations{0};
-// With SV_BENCH_TRAP_ALLOC set, an allocation inside a measured frame calls this function, so a
-// debugger's breakpoint on it shows where each one came from.
-std::atomic<bool> g_trap{false};
-}
-extern "C" __attribute__((noinline)) void SvBenchAllocationInFrame() { asm volatile(""); }
-
-// The replaced operator new takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (g_trap.load(std::memory_order_relaxed)) SvBenchAllocationInFrame();
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 namespace fs = std::filesystem;
@@ -170,11 +146,11 @@ void BM_StressFrame(benchmark::State& state) {
             world.Refill();
             state.ResumeTiming();
         }
-        const long long before = g_allocations.load(std::memory_order_relaxed);
-        g_trap.store(trap, std::memory_order_relaxed);
+        const long long before = bench::Allocations();
+        bench::TrapAllocations(trap);
         world.backend->Advance(1);
-        g_trap.store(false, std::memory_order_relaxed);
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        bench::TrapAllocations(false);
+        allocations += bench::Allocations() - before;
         frames += 1;
         blocks += world.Blocks();
     }
@@ -202,9 +178,9 @@ void BM_PlacePattern(benchmark::State& state) {
         auto blocks = ObjectPoolManager::Instance()->ActivatedPlayBlocks();
         for (PlayBlock* b : blocks) ObjectPoolManager::Instance()->FreePlayBlockToPool(b);
         state.ResumeTiming();
-        const long long before = g_allocations.load(std::memory_order_relaxed);
+        const long long before = bench::Allocations();
         gm->CreateStageBlock();
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += bench::Allocations() - before;
         placings += 1;
         state.PauseTiming();
         gm->CancelInvoke();
