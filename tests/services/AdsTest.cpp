@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ struct AdsCase {
     std::optional<int32_t> notice;  // the network number told to the server
     const char* log = "";           // a line the manager must have written
 };
+
+// Test names and failure messages show the case's name instead of its bytes.
+void PrintTo(const AdsCase& c, std::ostream* os) { *os << c.name; }
 
 class AdsBranches : public ::testing::TestWithParam<AdsCase> {};
 
