@@ -26,6 +26,7 @@ EngineCore::EngineCore(Engine& e, Backend& b) : engine(e), backend(b) {
     g_current = this;
     // Room for a typical scene, so the first frames do not grow these.
     components.reserve(1024);
+    componentLive.reserve(1024);
     objectBatch_.reserve(64);
     pendingObjects_.reserve(64);
 }
@@ -130,9 +131,12 @@ void EngineCore::PhaseInput() {
     for (size_t i = 0; i < services.size(); ++i) Guard([&] { services[i]->PollFrame(); });
 }
 
+// The live flag only lets a pass skip a component cheaply; the full condition is still checked on the
+// component itself, since a callback earlier in the pass may have changed it.
 void EngineCore::PhaseUpdate() {
     const size_t n = components.size();
     for (size_t i = 0; i < n; ++i) {
+        if (!componentLive[i]) continue;
         Component* c = components[i];
         if (c && !c->started_ && c->enabled_ && c->owner_->activeInHierarchy_) {
             c->started_ = true;
@@ -140,6 +144,7 @@ void EngineCore::PhaseUpdate() {
         }
     }
     for (size_t i = 0; i < n; ++i) {
+        if (!componentLive[i]) continue;
         Component* c = components[i];
         if (c && c->started_ && c->enabled_ && c->owner_->activeInHierarchy_) Guard([&] { c->Update(); });
     }
@@ -148,6 +153,7 @@ void EngineCore::PhaseUpdate() {
 void EngineCore::PhaseLateUpdate() {
     const size_t n = components.size();
     for (size_t i = 0; i < n; ++i) {
+        if (!componentLive[i]) continue;
         Component* c = components[i];
         if (c && c->started_ && c->enabled_ && c->owner_->activeInHierarchy_) Guard([&] { c->LateUpdate(); });
     }
@@ -172,6 +178,8 @@ void EngineCore::BroadcastQuit() {
 void EngineCore::Register(Component& c) {
     c.registryIndex_ = static_cast<int32_t>(components.size());
     components.push_back(&c);
+    componentLive.push_back(0);
+    SyncLive(c);
     c.engineRole_ = kOther;
     if (dynamic_cast<Widget*>(&c)) c.engineRole_ = kWidget;
     else if (dynamic_cast<Panel*>(&c)) c.engineRole_ = kPanel;
@@ -190,6 +198,7 @@ void EngineCore::Unregister(Component& c) {
     if (c.registryIndex_ >= 0 && static_cast<size_t>(c.registryIndex_) < components.size() &&
         components[c.registryIndex_] == &c) {
         components[c.registryIndex_] = nullptr;
+        componentLive[c.registryIndex_] = 0;
         componentsHaveHoles = true;
     }
     c.registryIndex_ = -1;
@@ -206,11 +215,18 @@ void EngineCore::CompactComponents() {
     for (size_t i = 0; i < components.size(); ++i) {
         if (Component* c = components[i]) {
             c->registryIndex_ = static_cast<int32_t>(out);
+            componentLive[out] = componentLive[i];
             components[out++] = c;
         }
     }
     components.resize(out);
+    componentLive.resize(out);
     componentsHaveHoles = false;
+}
+
+void EngineCore::SyncLive(const Component& c) {
+    if (c.registryIndex_ < 0) return;
+    componentLive[static_cast<size_t>(c.registryIndex_)] = c.enabled_ && c.owner_ && c.owner_->activeInHierarchy_;
 }
 
 GameObject& EngineCore::CreateObject(std::string name, GameObject* parent) {
@@ -230,6 +246,7 @@ void EngineCore::RefreshActive(GameObject& o, bool parentActive) {
     const bool now = parentActive && o.activeSelf_ && !o.destroyPending_;
     if (now == o.activeInHierarchy_) return;
     o.activeInHierarchy_ = now;
+    for (const auto& c : o.components_) SyncLive(*c);
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component* c = o.components_[i].get();
         if (c->destroyPending_) continue;
@@ -254,6 +271,7 @@ void EngineCore::RefreshActive(GameObject& o, bool parentActive) {
 
 void EngineCore::SetEnabled(Component& c, bool enabled) {
     c.enabled_ = enabled;
+    SyncLive(c);
     if (!c.owner_->activeInHierarchy_ || !c.awoken_ || c.destroyPending_) return;
     if (enabled && !c.enableDelivered_) {
         c.enableDelivered_ = true;
@@ -418,6 +436,7 @@ void EngineCore::Destroy(Component& c) {
 void EngineCore::DisableSubtree(GameObject& o) {
     const bool was = o.activeInHierarchy_;
     o.activeInHierarchy_ = false;
+    for (const auto& c : o.components_) SyncLive(*c);
     if (was) {
         for (size_t i = 0; i < o.components_.size(); ++i) {
             Component* c = o.components_[i].get();

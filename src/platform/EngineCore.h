@@ -131,6 +131,10 @@ public:
     // Scene.
     std::vector<std::unique_ptr<GameObject>> roots;
     std::vector<Component*> components;  // creation order; null = destroyed this frame
+    // Beside each entry of `components`: 1 when it is enabled on an object active in the hierarchy. Most
+    // components sit on inactive pooled objects; the frame passes read this packed array instead of
+    // following two pointers per component to find that out.
+    std::vector<uint8_t> componentLive;
     bool componentsHaveHoles = false;
     std::vector<Button*> buttons;
     std::map<std::string, std::unique_ptr<GameObject>, std::less<>> templates;
@@ -201,6 +205,7 @@ private:
     void DestroySubtreeCallbacks(GameObject& object);
     void CleanupSubtree(GameObject& object);
     void CompactComponents();
+    void SyncLive(const Component& c);
     void ResumeTask(uint32_t slot);
     void FreeTask(uint32_t slot);
     void ArmTask(TaskSlot& slot);

@@ -1,3 +1,5 @@
+#include <deque>
+#include <random>
 #include <stdexcept>
 
 #include "EngineFixture.h"
@@ -75,6 +77,85 @@ TEST_F(LifecycleTest, DisabledComponentGetsNoStartOrUpdateUntilEnabled) {
     rec.SetEnabled(true);
     headless.Advance(1);
     EXPECT_EQ(journal.lines, (Lines{"a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
+}
+
+// Counts its updates in a slot of its own; a copy gets a new slot.
+class UpdateCounter : public Cloneable<UpdateCounter> {
+public:
+    explicit UpdateCounter(std::deque<int>& counts) : counts_(&counts), slot_(NewSlot(counts)) {}
+    UpdateCounter(const UpdateCounter& other) : Cloneable<UpdateCounter>(other), counts_(other.counts_), slot_(NewSlot(*counts_)) {}
+    void Update() override { ++(*counts_)[slot_]; }
+    size_t slot() const { return slot_; }
+
+private:
+    static size_t NewSlot(std::deque<int>& counts) {
+        counts.push_back(0);
+        return counts.size() - 1;
+    }
+    std::deque<int>* counts_;
+    size_t slot_;
+};
+
+// The frame passes skip inactive components through a cached flag; whatever mix of activation, enabling,
+// copying, re-parenting, adding and destroying comes before a frame, exactly the components that are active
+// and enabled when it starts get one update in it.
+TEST_F(LifecycleTest, EveryActiveEnabledComponentAndNoOtherIsUpdatedAfterAnyChanges) {
+    std::deque<int> counts;
+    std::vector<WeakRef<GameObject>> objects;
+    for (int i = 0; i < 12; ++i) {
+        GameObject* parent = i == 0 ? nullptr : objects[static_cast<size_t>(i - 1) / 2].Get();
+        GameObject& o = Scene::CreateObject("O" + std::to_string(i), parent);
+        o.AddComponent<UpdateCounter>(counts);
+        objects.push_back(o.Weak());
+    }
+    std::mt19937 rng(20261223);
+    auto pick = [&]() -> GameObject* {
+        for (int tries = 0; tries < 20; ++tries) {
+            GameObject* o = objects[rng() % objects.size()].Get();
+            if (o && !o->isDestroying()) return o;
+        }
+        return nullptr;
+    };
+    auto isAncestorOrSelf = [](const GameObject* a, const GameObject* of) {
+        for (const GameObject* p = of; p; p = p->parent())
+            if (p == a) return true;
+        return false;
+    };
+    for (int frame = 0; frame < 300; ++frame) {
+        for (int op = 0; op < 3; ++op) {
+            GameObject* o = pick();
+            if (!o) continue;
+            switch (rng() % 8) {
+            case 0:
+            case 1: o->SetActive(!o->activeSelf()); break;
+            case 2:
+            case 3:
+                if (auto* c = o->GetComponent<UpdateCounter>()) c->SetEnabled(!c->enabled());
+                break;
+            case 4: {
+                GameObject* parent = rng() % 3 == 0 ? nullptr : pick();
+                if (objects.size() < 60) objects.push_back(Scene::Instantiate(*o, parent).Weak());
+                break;
+            }
+            case 5: {
+                GameObject* parent = pick();
+                if (parent && !isAncestorOrSelf(o, parent)) o->SetParent(parent);
+                break;
+            }
+            case 6: o->AddComponent<UpdateCounter>(counts); break;
+            case 7:
+                if (rng() % 4 == 0) Scene::Destroy(*o);
+                break;
+            }
+        }
+        std::vector<std::pair<size_t, bool>> expected;
+        for (Component* c : Scene::AllComponents())
+            if (auto* counter = dynamic_cast<UpdateCounter*>(c)) expected.emplace_back(counter->slot(), counter->isActiveAndEnabled());
+        const std::deque<int> before = counts;
+        headless.Advance(1);
+        for (const auto& [slot, live] : expected)
+            ASSERT_EQ(counts[slot] - before[slot], live ? 1 : 0) << "frame " << frame << ", counter " << slot;
+    }
 }
 
 TEST_F(LifecycleTest, DestroyedObjectStaysReachableUntilTheEndOfTheFrameThenWeakRefsClear) {
