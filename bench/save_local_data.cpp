@@ -1,6 +1,7 @@
 // One SaveLocalData: two transactions (settings and progress) on real SQLite files with
-// synchronous=FULL, so the figure includes the fsyncs. Each repetition is one save, so the
-// median and p99 below are those of single saves.
+// synchronous=FULL, so the figure includes the fsyncs; and a coin pick-up's save, which skips them.
+// Each repetition is one save, so the median and p99 below are those of single saves. Set TMPDIR
+// to a folder on a real disk: a tmpfs makes every sync free.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -55,13 +56,23 @@ void BM_SaveLocalData(benchmark::State& state) {
     }
 }
 
+// A coin picked up in play: the same save, without waiting for the disk.
+void BM_CoinPickUpSave(benchmark::State& state) {
+    static SaveFixture fixture;
+    for (auto _ : state) fixture.data.AddCoin(1, false);
+}
+
+void SingleSaves(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(400)
+        ->ReportAggregatesOnly(true)
+        ->ComputeStatistics("p99", [](const std::vector<double>& v) { return Percentile(v, 0.99); })
+        ->ComputeStatistics("max", [](const std::vector<double>& v) { return Percentile(v, 1.0); });
+}
+
 }  // namespace
 
-BENCHMARK(BM_SaveLocalData)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(400)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("p99", [](const std::vector<double>& v) { return Percentile(v, 0.99); })
-    ->ComputeStatistics("max", [](const std::vector<double>& v) { return Percentile(v, 1.0); });
+BENCHMARK(BM_SaveLocalData)->Apply(SingleSaves);
+BENCHMARK(BM_CoinPickUpSave)->Apply(SingleSaves);

@@ -171,6 +171,7 @@ std::optional<std::string> KeyValueStore::TryOpen() {
         }
     }
     if (!Exec("PRAGMA synchronous=FULL")) return fail(std::string("unreadable: ") + sqlite3_errmsg(db_));
+    fullSync_ = true;
 
     if (!haveKv && !Exec("CREATE TABLE kv(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL)")) {
         return fail(std::string("cannot create the table: ") + sqlite3_errmsg(db_));
@@ -211,6 +212,22 @@ void KeyValueStore::SetAside(const std::string& reason) {
                                        file_.string(), reason, aside.string());
     Log::Error("{0}", message);
     std::cerr << message << '\n';
+}
+
+bool KeyValueStore::SyncsEveryCommit() const {
+    sqlite3_stmt* query = nullptr;
+    bool full = false;
+    if (db_ && sqlite3_prepare_v2(db_, "PRAGMA synchronous", -1, &query, nullptr) == SQLITE_OK &&
+        sqlite3_step(query) == SQLITE_ROW) {
+        full = sqlite3_column_int(query, 0) >= 2;  // FULL or EXTRA
+    }
+    sqlite3_finalize(query);
+    return full;
+}
+
+void KeyValueStore::SetFullSync(bool full) {
+    if (full == fullSync_ || !db_) return;
+    if (Exec(full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL")) fullSync_ = full;
 }
 
 bool KeyValueStore::Exec(const char* sql) {

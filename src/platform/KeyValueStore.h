@@ -1,6 +1,6 @@
 #pragma once
 // A durable key-value store: 32-bit and 64-bit integers, booleans and strings by key.
-// One SQLite file (WAL journal, synchronous=FULL) with the single table
+// One SQLite file (WAL journal, synchronous=FULL unless deferred) with the single table
 //   kv(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL), kind one of int|long|bool|string.
 // Every write outside a transaction is its own transaction; a Transaction groups many writes into
 // one, so a crash or kill leaves either all of them or none.
@@ -69,6 +69,25 @@ public:
         bool done_ = false;
     };
 
+    // While one lives, commits do not wait for the disk (synchronous=NORMAL). A crash or kill still leaves
+    // the old write or the new one whole, as the WAL keeps every commit whole; only a power cut can take
+    // back the newest of them, and the next ordinary commit makes them durable with its own sync. For
+    // frequent small saves on the frame's time, such as coins picked up during play.
+    class DeferredSync {
+    public:
+        explicit DeferredSync(KeyValueStore& store) : store_(store), was_(store.fullSync_) { store_.SetFullSync(false); }
+        ~DeferredSync() { store_.SetFullSync(was_); }
+        DeferredSync(const DeferredSync&) = delete;
+        DeferredSync& operator=(const DeferredSync&) = delete;
+
+    private:
+        KeyValueStore& store_;
+        bool was_;
+    };
+
+    // Whether a commit now waits for the disk, as the connection itself reports it.
+    bool SyncsEveryCommit() const;
+
     const std::filesystem::path& File() const { return file_; }
     // Where an untrusted file found at opening was moved; empty when the file was sound.
     const std::filesystem::path& SetAsideFile() const { return setAsideFile_; }
@@ -82,6 +101,7 @@ private:
     void SetAside(const std::string& reason);
     void Close();
     bool Exec(const char* sql);
+    void SetFullSync(bool full);
     bool Write(std::string_view key, Kind kind, int64_t number, std::string_view text);
     // The stored value of a key if it has the kind asked for.
     bool ReadNumber(std::string_view key, Kind kind, int64_t& out) const;
@@ -94,4 +114,5 @@ private:
     sqlite3_stmt* del_ = nullptr;
     int depth_ = 0;
     bool failedInTransaction_ = false;
+    bool fullSync_ = true;
 };

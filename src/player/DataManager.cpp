@@ -416,7 +416,14 @@ bool DataManager::AddCoin(int64_t nCoin, bool needToSaveServer) {
     if (!added) return false;
     if (nCoin != 0) MarkRecordChanged();
     ShowCoins();
-    SaveLocalData();
+    if (needToSaveServer) {
+        SaveLocalData();
+    } else {
+        // Coins picked up in play are saved at once but do not wait for the disk on the frame's time;
+        // the run's end saves with a full sync.
+        KeyValueStore::DeferredSync deferred(*progress_);
+        SaveLocalData();
+    }
     if (needToSaveServer) {
         if (hooks_.accumulatedCoinAchievement) hooks_.accumulatedCoinAchievement(nCoin);
         SaveServerData();

@@ -65,6 +65,7 @@ TEST(DataManagerStores, EveryKeyIsWrittenWithItsKindAndReadBack) {
         data.SelectBGMList = {101, 103};
         data.AddSelectBGM(102);  // sorts and saves everything
         data.AddCoin(250, false);
+        EXPECT_TRUE(data.ProgressStore().SyncsEveryCommit()) << "a pick-up's save leaves later saves synced";
         data.SetGuestLogin();
         data.IncreaseFeverCount();
         data.IncreaseFeverCount();

@@ -95,6 +95,31 @@ TEST(KeyValueStore, TransactionIsAllOrNothing) {
     EXPECT_EQ(store.GetInt("b"), 4);
 }
 
+TEST(KeyValueStore, DeferredSyncLastsOnlyWhileItLivesAndItsWritesAreKept) {
+    TempDir dir;
+    const auto file = dir.path() / "progress.db";
+    {
+        KeyValueStore store(file);
+        EXPECT_TRUE(store.SyncsEveryCommit());
+        {
+            KeyValueStore::DeferredSync outer(store);
+            EXPECT_FALSE(store.SyncsEveryCommit());
+            {
+                KeyValueStore::DeferredSync inner(store);
+                EXPECT_TRUE(store.SetInt("coins", 7));
+            }
+            EXPECT_FALSE(store.SyncsEveryCommit()) << "an inner guard restores what it found";
+            KeyValueStore::Transaction transaction(store);
+            EXPECT_TRUE(store.SetInt("coins", 8));
+            EXPECT_TRUE(transaction.Commit());
+        }
+        EXPECT_TRUE(store.SyncsEveryCommit());
+    }
+    KeyValueStore reopened(file);
+    EXPECT_EQ(reopened.GetInt("coins", 0), 8);
+    EXPECT_TRUE(reopened.SyncsEveryCommit());
+}
+
 TEST(KeyValueStore, StoreFileIsTheDocumentedSqliteShapeInWalMode) {
     TempDir dir;
     const auto file = dir.path() / "settings.db";
