@@ -53,9 +53,19 @@ const char* KeyValueStore::KindName(Kind kind) {
 
 KeyValueStore::KeyValueStore(std::filesystem::path file) : file_(std::move(file)) {
     std::error_code ec;
-    if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
+    if (file_.has_parent_path()) {
+        std::filesystem::create_directories(file_.parent_path(), ec);
+        if (ec) {
+            throw GameError(Format("[KeyValueStore] cannot create the folder {0} for {1}: {2}",
+                                   file_.parent_path().string(), file_.filename().string(), ec.message()));
+        }
+    }
     std::optional<std::string> problem = TryOpen();
     if (!problem) return;
+    // No file, so nothing untrusted to move aside: the folder refuses a new one.
+    if (!std::filesystem::exists(file_, ec)) {
+        throw GameError(Format("[KeyValueStore] cannot create a store at {0}: {1}", file_.string(), *problem));
+    }
     SetAside(*problem);
     problem = TryOpen();
     if (problem) {

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "PlayerFixture.h"
+#include "core/GameError.h"
 #include "platform/KeyValueStore.h"
 
 namespace {
@@ -208,6 +209,32 @@ TEST(KeyValueStore, UntrustedFilesAreSetAsideAndReported) {
         EXPECT_EQ(store.GetInt("Sound"), 1);
         EXPECT_FALSE(store.HasKey("key5"));
     }
+}
+
+// Where no store can be made, start-up stops with the reason; nothing is claimed to be set aside.
+TEST(KeyValueStore, AFolderThatRefusesTheStoreIsAClearErrorNotACorruptFile) {
+    TempDir dir;
+    std::ofstream(dir.path() / "blocker") << "a file where the folder should be";
+    const struct {
+        std::filesystem::path file;
+        const char* said;
+    } cases[] = {
+        {dir.path() / "blocker" / "settings.db", "cannot create the folder"},
+        {dir.path() / (std::string(300, 'n') + ".db"), "cannot create a store at"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        testing::internal::CaptureStderr();
+        try {
+            KeyValueStore store(c.file);
+            ADD_FAILURE() << "a store was made at " << c.file;
+        } catch (const GameError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << e.what();
+        }
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(stderrText.find("kept as"), std::string::npos) << stderrText;
+    }
+    EXPECT_TRUE(SetAsideFiles(dir.path(), "").empty());
 }
 
 TEST(KeyValueStore, SetAsideKeepsTheWalSoNothingWrittenIsLost) {
