@@ -58,7 +58,14 @@ bool IsAdAvailabilityValue(std::string_view value) {
 }
 
 bool DeploymentSettings::Apply(DeploymentSettings& settings, std::string_view json, const std::string& source) {
-    const nlohmann::json document = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(json);
+    } catch (const nlohmann::json::parse_error& e) {
+        // The library's text names the byte where the reading stopped.
+        Problem(settings, source + " is not valid JSON (" + e.what() + "); its settings are not used");
+        return false;
+    }
     if (!document.is_object()) {
         Problem(settings, source + " is not a JSON object; its settings are not used");
         return false;

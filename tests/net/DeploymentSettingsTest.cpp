@@ -77,4 +77,25 @@ TEST(DeploymentSettingsTest, LayersOverrideKeyByKeyAndBadValuesAreReported) {
     EXPECT_TRUE(settings.CanReachServer());
 }
 
+TEST(DeploymentSettingsTest, ATextThatIsNoSettingsObjectIsReportedAndChangesNothing) {
+    const struct {
+        const char* text;
+        const char* said;
+    } cases[] = {
+        {"{\"adsPrimary\": \"failing\",\n  adsFallback: 1}", "line 2, column"},
+        {"[\"adsPrimary\", \"failing\"]", "not a JSON object"},
+        {"", "not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        DeploymentSettings settings;
+        const DeploymentSettings before = settings;
+        EXPECT_FALSE(DeploymentSettings::Apply(settings, c.text, "mine.json"));
+        ASSERT_EQ(settings.problems.size(), 1u);
+        EXPECT_NE(settings.problems[0].find("mine.json"), std::string::npos) << settings.problems[0];
+        EXPECT_NE(settings.problems[0].find(c.said), std::string::npos) << settings.problems[0];
+        EXPECT_EQ(settings.adsPrimary, before.adsPrimary);
+    }
+}
+
 }  // namespace
