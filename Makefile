@@ -28,11 +28,12 @@ bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
 
 fuzz: setup
-	@if [ ! -f $(FUZZ_BUILD)/build.ninja ]; then \
-	  CXX=clang++ CC=clang cmake -S . -B $(FUZZ_BUILD) -G Ninja -DSV_FUZZ=ON -DSV_TESTS=OFF -DSV_BENCH=OFF \
-	    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fsanitize=fuzzer-no-link -fno-sanitize-recover=all"; \
-	fi
+	@# The function check is left out: clang 14 cannot compile it in coroutines ("Cannot represent a
+	@# difference across sections"), and the frame tasks are coroutines.
+	@CXX=clang++ CC=clang cmake -S . -B $(FUZZ_BUILD) -G Ninja -DSV_FUZZ=ON -DSV_TESTS=OFF -DSV_BENCH=OFF \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize=function -fsanitize=fuzzer-no-link -fno-sanitize-recover=all" \
+	  >/dev/null
 	@targets=$$(cd fuzz && ls *.cpp 2>/dev/null | sed 's/\.cpp$$//; s/^/fuzz_/'); \
 	  [ -n "$$targets" ] || { echo "no fuzz targets"; exit 0; }; \
 	  cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $$targets && \
