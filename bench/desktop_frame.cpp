@@ -217,6 +217,7 @@ struct Call {
     SDL_FRect dst{};
     SDL_Color colour{};
     bool blend = true;
+    bool fill = false;  // a rectangle of `colour` over dst
     SDL_Rect clip{};
     std::vector<SDL_Vertex> vertices;  // non-empty: triangles
 };
@@ -313,6 +314,13 @@ int Replay(const std::vector<std::string>& args) {
             c.colour = {static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b), static_cast<Uint8>(a)};
             c.blend = blend != 0;
             frames.back().push_back(c);
+        } else if (line[0] == 'R' && !frames.empty()) {
+            Call c;
+            int r, g, b, a;
+            ls >> c.dst.x >> c.dst.y >> c.dst.w >> c.dst.h >> r >> g >> b >> a >> c.clip.x >> c.clip.y >> c.clip.w >> c.clip.h;
+            c.colour = {static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b), static_cast<Uint8>(a)};
+            c.fill = true;
+            frames.back().push_back(c);
         } else if (line[0] == 'G' && !frames.empty()) {
             Call c;
             int n = 0;
@@ -380,10 +388,16 @@ int Replay(const std::vector<std::string>& args) {
             SDL_RenderClear(r);
             SDL_Rect clip{};
             for (const auto& [t, c] : frame) {
-                if (!t) continue;
+                if (!t && !c->fill) continue;
                 if (c->clip.x != clip.x || c->clip.y != clip.y || c->clip.w != clip.w || c->clip.h != clip.h) {
                     clip = c->clip;
                     SDL_RenderSetClipRect(r, clip.w > 0 ? &clip : nullptr);
+                }
+                if (c->fill) {
+                    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+                    SDL_SetRenderDrawColor(r, c->colour.r, c->colour.g, c->colour.b, c->colour.a);
+                    SDL_RenderFillRectF(r, &c->dst);
+                    continue;
                 }
                 if (!c->vertices.empty()) {
                     SDL_RenderGeometry(r, t, c->vertices.data(), static_cast<int>(c->vertices.size()), nullptr, 0);

@@ -165,6 +165,38 @@ TEST_F(DesktopRendererTest, AlphaColourAndPanelsTint) {
     EXPECT_EQ("KKKK", Quadrants());
 }
 
+// A plain white picture is drawn as a rectangle of its tint, upright or not, and looks as the picture would.
+TEST_F(DesktopRendererTest, APlainWhitePictureTintsLikeThePictureUprightOrTurned) {
+    std::ofstream(dir.path() / "sprites" / "white.svg")
+        << "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'><rect width='16' height='16' fill='#fff'/></svg>";
+    AddSprite();
+    GameObject& layer = Scene::CreateObject("dim");
+    Sprite& dim = layer.AddComponent<Sprite>();
+    dim.spriteName = "white";
+    dim.size = {200, 200};  // over the centre only: the quadrants' corners stay as they are
+    dim.colour = {0, 0, 0, 1};
+    dim.alpha = 0.5f;
+    const struct {
+        const char* name;
+        float rotation;
+    } cases[] = {{"upright", 0}, {"turned", 180}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        layer.SetLocalRotation(c.rotation);
+        Frame();
+        EXPECT_NEAR(At(-50, 50).r, 128, 6) << "red under half black";
+        EXPECT_NEAR(At(50, -50).g, 128, 6) << "white under half black";
+        EXPECT_NEAR(At(50, -50).b, 128, 6);
+        EXPECT_EQ(Name(-150, 150), 'R') << "outside the layer";
+    }
+    dim.colour = {1, 0, 0, 1};
+    dim.alpha = 1;
+    layer.SetLocalRotation(0);
+    Frame();
+    EXPECT_EQ(Name(50, 50), 'R') << "a full tint covers what is under it";
+    EXPECT_EQ(Name(150, 150), 'G');
+}
+
 TEST_F(DesktopRendererTest, FillsShowTheirPart) {
     struct Case {
         FillKind fill;

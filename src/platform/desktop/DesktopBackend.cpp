@@ -136,6 +136,11 @@ private:
     void WriteDump(int64_t frame, int windowW, int windowH) {
         std::fprintf(dump_, "F %lld %d %d\n", static_cast<long long>(frame), windowW, windowH);
         for (const desktop::DrawCall& c : calls_) {
+            if (c.fill) {
+                std::fprintf(dump_, "R %.2f %.2f %.2f %.2f %d %d %d %d %d %d %d %d\n", c.dst.x, c.dst.y, c.dst.w, c.dst.h,
+                             c.colour.r, c.colour.g, c.colour.b, c.colour.a, c.clip.x, c.clip.y, c.clip.w, c.clip.h);
+                continue;
+            }
             const int id = SourceId(c.source);
             if (c.vertexCount > 0) {
                 std::fprintf(dump_, "G %d %d %d %d %d %d", id, c.clip.x, c.clip.y, c.clip.w, c.clip.h, c.vertexCount);

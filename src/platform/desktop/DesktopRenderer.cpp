@@ -121,11 +121,37 @@ void DesktopRenderer::Triangles(SDL_Texture* texture, const std::string* source,
     }
 }
 
+namespace {
+bool Upright(const Affine2D& world) {
+    const float size = std::fabs(world.a) + std::fabs(world.d);
+    return world.a > 0 && world.d > 0 && std::fabs(world.b) <= kUpright * size && std::fabs(world.c) <= kUpright * size;
+}
+}  // namespace
+
+bool DesktopRenderer::FillQuad(const Affine2D& world, Rect local, SDL_Color colour) {
+    if (!Upright(world)) return false;
+    if (local.Empty() || colour.a == 0) return true;
+    const SDL_FPoint topLeft = ToPixels(world.Apply({local.x, local.y + local.height}));
+    const SDL_FRect dst{topLeft.x, topLeft.y, local.width * world.a * pixelsPerUnit_, local.height * world.d * pixelsPerUnit_};
+    if (Outside(dst)) return true;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, colour.a);
+    SDL_RenderFillRectF(renderer_, &dst);
+    if (record_) {
+        DrawCall call;
+        call.fill = true;
+        call.dst = dst;
+        call.colour = colour;
+        call.clip = clip_;
+        record_->push_back(call);
+    }
+    return true;
+}
+
 void DesktopRenderer::Quad(SDL_Texture* texture, const std::string* source, int texW, int texH,
                            const Affine2D& world, Rect local, Rect uv, SDL_Color colour, bool opaque) {
     if (local.Empty() || colour.a == 0 || !texture) return;
-    const float size = std::fabs(world.a) + std::fabs(world.d);
-    if (world.a > 0 && world.d > 0 && std::fabs(world.b) <= kUpright * size && std::fabs(world.c) <= kUpright * size) {
+    if (Upright(world)) {
         const SDL_FPoint topLeft = ToPixels(world.Apply({local.x, local.y + local.height}));
         SDL_FRect dst{topLeft.x, topLeft.y, local.width * world.a * pixelsPerUnit_, local.height * world.d * pixelsPerUnit_};
         SDL_Rect src{static_cast<int>(std::lround(uv.x * texW)), static_cast<int>(std::lround(uv.y * texH)),
@@ -190,6 +216,9 @@ void DesktopRenderer::DrawSprite(const Sprite& sprite, const DrawItem& item) {
     const float amount = std::clamp(sprite.fillAmount, 0.0f, 1.0f);
     switch (sprite.fill) {
     case FillKind::None:
+        // A plain white picture (dimming and flash layers, often the whole screen) is its tint: a filled
+        // rectangle costs a fraction of a scaled, tinted, blended copy in software.
+        if (pic.plainWhite && FillQuad(item.world, local, colour)) break;
         Quad(pic.texture, &pic.source, pic.width, pic.height, item.world, local, {0, 0, 1, 1}, colour, pic.opaque);
         break;
     case FillKind::Horizontal: {

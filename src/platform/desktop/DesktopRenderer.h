@@ -37,6 +37,7 @@ struct DrawCall {
     SDL_Color colour{255, 255, 255, 255};
     bool blend = true;                    // false: an opaque copy
     SDL_Rect clip{};                      // w == 0: none
+    bool fill = false;                    // a rectangle of `colour` over dst, no texture
     int firstVertex = 0;                  // > 0 vertices: drawn as triangles from `vertices`
     int vertexCount = 0;
 };
@@ -87,6 +88,8 @@ private:
     void Quad(SDL_Texture* texture, const std::string* source, int texW, int texH, const Affine2D& world, Rect local,
               Rect uv, SDL_Color colour, bool opaque = false);
     void Triangles(SDL_Texture* texture, const std::string* source, const SDL_Vertex* v, int count);
+    // A plain rectangle of `colour` where an upright quad would land; false when the transform is not upright.
+    bool FillQuad(const Affine2D& world, Rect local, SDL_Color colour);
     void DrawSprite(const Sprite& sprite, const DrawItem& item);
     void DrawTexture(const Texture& texture, const DrawItem& item);
     void DrawLabel(const Label& label, const DrawItem& item);

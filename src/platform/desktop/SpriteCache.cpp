@@ -70,7 +70,7 @@ const CachedPicture& SpriteCache::Get(std::string_view file, int widthPx, int he
         it = textures_.emplace(key_, std::move(waiting)).first;
         {
             std::lock_guard lock(mutex_);
-            jobs_.push_back(Job{key_, std::string(file), *path, w, h, greyscale, nullptr, false, {}});
+            jobs_.push_back(Job{key_, std::string(file), *path, w, h, greyscale, nullptr, {}, {}});
         }
         wake_.notify_one();
     }
@@ -98,7 +98,7 @@ void SpriteCache::Pump() {
             Report(job.file, "cannot read picture " + job.path.string() + ": " + job.error);
             continue;
         }
-        Ready(it->second, job.file, job.surface, job.opaque, job.greyscale, job.path);
+        Ready(it->second, job.file, job.surface, job.facts, job.greyscale, job.path);
     }
     taken_.clear();
 }
@@ -120,7 +120,7 @@ void SpriteCache::WorkerLoop() {
         jobs_.pop_front();
         ++busy_;
         lock.unlock();
-        job.surface = Rasterise(job.path, job.width, job.height, job.greyscale, job.opaque, job.error);
+        job.surface = Rasterise(job.path, job.width, job.height, job.greyscale, job.facts, job.error);
         lock.lock();
         --busy_;
         done_.push_back(std::move(job));
@@ -135,7 +135,7 @@ void SpriteCache::Report(const std::string& file, const std::string& message) {
 }
 
 SDL_Surface* SpriteCache::Rasterise(const std::filesystem::path& path, int widthPx, int heightPx, bool greyscale,
-                                    bool& opaque, std::string& error) {
+                                    PixelFacts& facts, std::string& error) {
     SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
     if (!rw) {
         error = SDL_GetError();
@@ -154,12 +154,14 @@ SDL_Surface* SpriteCache::Rasterise(const std::filesystem::path& path, int width
         return nullptr;
     }
     SDL_LockSurface(surface);
-    opaque = true;
+    facts.opaque = true;
+    facts.plainWhite = true;
     for (int y = 0; y < surface->h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch);
         for (int x = 0; x < surface->w; ++x) {
             const uint32_t p = row[x];
-            if ((p >> 24) != 0xFF) opaque = false;
+            if ((p >> 24) != 0xFF) facts.opaque = false;
+            if (p != 0xFFFFFFFFu) facts.plainWhite = false;
             if (greyscale) {
                 const uint32_t a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
                 const uint32_t l = (r * 77 + g * 150 + b * 29) >> 8;
@@ -171,18 +173,24 @@ SDL_Surface* SpriteCache::Rasterise(const std::filesystem::path& path, int width
     return surface;
 }
 
-void SpriteCache::Ready(CachedPicture& picture, const std::string& file, SDL_Surface* surface, bool opaque,
-                        bool greyscale, const std::filesystem::path& path) {
+void SpriteCache::MakeTexture(CachedPicture& picture, SDL_Surface* surface, PixelFacts facts, bool greyscale,
+                              const std::filesystem::path& path) {
     picture.texture = SDL_CreateTextureFromSurface(renderer_, surface);
     picture.width = surface->w;
     picture.height = surface->h;
-    picture.opaque = opaque;
+    picture.opaque = facts.opaque;
+    picture.plainWhite = facts.plainWhite;
     SDL_FreeSurface(surface);
     if (!picture.texture) return;
     SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);
     picture.source = "svg " + std::to_string(picture.width) + ' ' + std::to_string(picture.height) + ' ' +
                      (greyscale ? "1 " : "0 ") + path.string();
-    lastReady_[file + (greyscale ? "|g" : "|c")] = &picture;
+}
+
+void SpriteCache::Ready(CachedPicture& picture, const std::string& file, SDL_Surface* surface, PixelFacts facts,
+                        bool greyscale, const std::filesystem::path& path) {
+    MakeTexture(picture, surface, facts, greyscale, path);
+    if (picture.texture) lastReady_[file + (greyscale ? "|g" : "|c")] = &picture;
 }
 
 CachedPicture SpriteCache::Load(const std::string& file, int widthPx, int heightPx, bool greyscale) {
@@ -192,21 +200,14 @@ CachedPicture SpriteCache::Load(const std::string& file, int widthPx, int height
         Report(file, "missing picture " + file + ".svg");
         return picture;
     }
-    bool opaque = false;
+    PixelFacts facts;
     std::string error;
-    SDL_Surface* surface = Rasterise(*path, widthPx, heightPx, greyscale, opaque, error);
+    SDL_Surface* surface = Rasterise(*path, widthPx, heightPx, greyscale, facts, error);
     if (!surface) {
         Report(file, "cannot read picture " + path->string() + ": " + error);
         return picture;
     }
-    picture.texture = SDL_CreateTextureFromSurface(renderer_, surface);
-    picture.width = surface->w;
-    picture.height = surface->h;
-    picture.opaque = opaque;
-    SDL_FreeSurface(surface);
-    if (picture.texture) SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);
-    picture.source = "svg " + std::to_string(picture.width) + ' ' + std::to_string(picture.height) + ' ' +
-                     (greyscale ? "1 " : "0 ") + path->string();
+    MakeTexture(picture, surface, facts, greyscale, *path);
     return picture;
 }
 

@@ -26,6 +26,7 @@ struct CachedPicture {
     int width = 0;                   // pixels of the rasterisation
     int height = 0;
     bool opaque = false;             // every pixel fully opaque: drawn without blending when not faded
+    bool plainWhite = false;         // every pixel opaque white: drawn as a filled rectangle of its tint
     bool pending = false;            // being rasterised on the worker
     // What made it, for replaying a frame elsewhere: "svg <w> <h> <grey 0|1> <file path>".
     std::string source;
@@ -52,6 +53,10 @@ public:
     size_t size() const { return textures_.size(); }
 
 private:
+    struct PixelFacts {
+        bool opaque = false;
+        bool plainWhite = false;
+    };
     struct Job {
         std::string key;
         std::string file;
@@ -59,14 +64,17 @@ private:
         int width = 0, height = 0;
         bool greyscale = false;
         SDL_Surface* surface = nullptr;  // the result
-        bool opaque = false;
+        PixelFacts facts;
         std::string error;
     };
     static SDL_Surface* Rasterise(const std::filesystem::path& path, int widthPx, int heightPx, bool greyscale,
-                                  bool& opaque, std::string& error);
+                                  PixelFacts& facts, std::string& error);
     CachedPicture Load(const std::string& file, int widthPx, int heightPx, bool greyscale);
-    void Ready(CachedPicture& picture, const std::string& file, SDL_Surface* surface, bool opaque, bool greyscale,
-               const std::filesystem::path& path);
+    // Makes the picture's texture from a rasterisation (and frees the surface).
+    void MakeTexture(CachedPicture& picture, SDL_Surface* surface, PixelFacts facts, bool greyscale,
+                     const std::filesystem::path& path);
+    void Ready(CachedPicture& picture, const std::string& file, SDL_Surface* surface, PixelFacts facts,
+               bool greyscale, const std::filesystem::path& path);
     void Report(const std::string& file, const std::string& message);
     void WorkerLoop();
 
