@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/OfflinePlayer.h"
 #include "common/TempDir.h"
 #include "core/GameInstance.h"
 #include "core/Singleton.h"
@@ -33,8 +34,6 @@
 #include "platform/Time.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "player/DataManager.h"
-#include "player/ServerSync.h"
-#include "player/UserDataManager.h"
 #include "presentation/ObjectPoolManager.h"
 #include "presentation/SoundManager.h"
 #include "data/records/StageSpec.h"
@@ -116,17 +115,11 @@ public:
         engine_ = std::make_unique<platform::Engine>(*backend_);
         GameInstance& registry = GameInstance::InitializeFromAwake(options_.seed);
 
-        server_ = std::make_unique<OfflineServerSync>();
-        userData_ = std::make_unique<UserDataManager>(*server_, [] { return std::string("device-1"); });
-        DataManager::Hooks hooks;
-        hooks.deviceUniqueIdentifier = [] { return std::string("device-1"); };
-        hooks.systemLanguage = [] { return std::string("en_US.UTF-8"); };
-        dataManager_ = std::make_unique<DataManager>(*userData_, *server_, std::move(hooks));
-        dataManager_->InitializeOnAwake(data_);
-        dataManager_->nSelectPlaneId = options_.planeId;
+        player_ = std::make_unique<OfflinePlayer>(data_);
+        player_->data.nSelectPlaneId = options_.planeId;
         for (const auto& [type, level] : options_.boosterLevels)
-            for (int32_t i = 0; i < level; ++i) dataManager_->UpgradeBoosterLevel(type);
-        boosters_ = std::make_unique<BoosterManager>(*dataManager_, *userData_, registry.randomGenerator());
+            for (int32_t i = 0; i < level; ++i) player_->data.UpgradeBoosterLevel(type);
+        boosters_ = std::make_unique<BoosterManager>(player_->data, player_->userData, registry.randomGenerator());
         std::vector<BoosterSpec> specs;
         for (const auto& spec : registry.boosterSpecManager().GetAllSpecs()) specs.push_back(*spec);
         boosters_->SetSpecTable(specs);
@@ -139,9 +132,7 @@ public:
         engine_.reset();
         backend_.reset();
         boosters_.reset();
-        dataManager_.reset();
-        userData_.reset();
-        server_.reset();
+        player_.reset();
         SingletonState::appIsClosing() = false;
         platform::Resources::SetRoot(previousRoot_);
         std::error_code ec;
@@ -186,7 +177,7 @@ public:
     RunDriver& driver() { return *RunDriver::Instance(); }
     ObjectPoolManager& pools() { return *ObjectPoolManager::Instance(); }
     PlayPlane& plane() { return *driver().CurrentPlane(); }
-    DataManager& data() { return *dataManager_; }
+    DataManager& data() { return player_->data; }
     BoosterManager& boosters() { return *boosters_; }
     platform::HeadlessBackend& backend() { return *backend_; }
     float H() { return gm().FieldHeight(); }
@@ -214,9 +205,7 @@ private:
     std::filesystem::path resources_, data_, previousRoot_;
     std::unique_ptr<platform::HeadlessBackend> backend_;
     std::unique_ptr<platform::Engine> engine_;
-    std::unique_ptr<OfflineServerSync> server_;
-    std::unique_ptr<UserDataManager> userData_;
-    std::unique_ptr<DataManager> dataManager_;
+    std::unique_ptr<OfflinePlayer> player_;
     std::unique_ptr<BoosterManager> boosters_;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/OfflinePlayer.h"
 #include "common/TempDir.h"
 #include "core/GameInstance.h"
 #include "core/Log.h"
@@ -18,8 +19,6 @@
 #include "platform/Resources.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "player/DataManager.h"
-#include "player/ServerSync.h"
-#include "player/UserDataManager.h"
 #include "services/AdsManager.h"
 
 namespace services_test {
@@ -50,15 +49,9 @@ public:
         backend_ = std::make_unique<platform::HeadlessBackend>();
         engine_ = std::make_unique<platform::Engine>(*backend_);
         GameInstance::InitializeFromAwake(3);
-        server_ = std::make_unique<OfflineServerSync>();
-        userData_ = std::make_unique<UserDataManager>(*server_, [] { return std::string("device-1"); });
-        DataManager::Hooks hooks;
-        hooks.deviceUniqueIdentifier = [] { return std::string("device-1"); };
-        hooks.systemLanguage = [] { return std::string("en_US.UTF-8"); };
-        dataManager_ = std::make_unique<DataManager>(*userData_, *server_, std::move(hooks));
-        dataManager_->InitializeOnAwake(data_);
+        player_ = std::make_unique<OfflinePlayer>(data_);
         GameInstance& registry = GameInstance::Instance();
-        dataManager_->SetSkinTables(&registry.customizeSpecPlaneManager(), &registry.customizeSpecBulletManager(),
+        player_->data.SetSkinTables(&registry.customizeSpecPlaneManager(), &registry.customizeSpecBulletManager(),
                                     &registry.customizeSpecBGMManager());
     }
 
@@ -66,9 +59,7 @@ public:
         AdsManager::Shutdown();
         engine_.reset();
         backend_.reset();
-        dataManager_.reset();
-        userData_.reset();
-        server_.reset();
+        player_.reset();
         GameInstance::ClearTokenIssued();
         SingletonState::appIsClosing() = false;
         DeploymentSettings::Install({});
@@ -79,7 +70,7 @@ public:
 
     void Advance(int frames = 1) { backend_->Advance(frames); }
     platform::HeadlessBackend& backend() { return *backend_; }
-    DataManager& data() { return *dataManager_; }
+    DataManager& data() { return player_->data; }
     const std::filesystem::path& dataDir() const { return data_; }
 
 private:
@@ -87,9 +78,7 @@ private:
     std::filesystem::path previousRoot_;
     std::unique_ptr<platform::HeadlessBackend> backend_;
     std::unique_ptr<platform::Engine> engine_;
-    std::unique_ptr<ServerSync> server_;
-    std::unique_ptr<UserDataManager> userData_;
-    std::unique_ptr<DataManager> dataManager_;
+    std::unique_ptr<OfflinePlayer> player_;
 };
 
 inline DeploymentSettings AdSettings(const char* primary, const char* fallback, double breakSeconds = 1) {
