@@ -36,8 +36,8 @@ void BoosterSpecManager::Initialize() {
     std::map<BoosterEffectType, std::shared_ptr<BoosterSpec>> table;
     for (const auto& row : rows) {
         for (int32_t level = 1; level <= MaxLevel; ++level) {
-            row->EffectValue[level] = (*row).*kValues[level - 1];
-            row->CostValue[level] = (*row).*kCosts[level - 1];
+            row->EffectValue[level] = EffectValueAt(*row, level);
+            row->CostValue[level] = CostValueAt(*row, level);
         }
         if (!table.emplace(row->EffectType, row).second) {
             throw GameError(Format("[BoosterSpecManager] {0} names the effect {1} twice", TablePath,
@@ -46,6 +46,14 @@ void BoosterSpecManager::Initialize() {
     }
     specList = std::move(rows);
     specTable = std::move(table);
+}
+
+float BoosterSpecManager::EffectValueAt(const BoosterSpec& spec, int32_t level) {
+    return level >= 1 && level <= MaxLevel ? spec.*kValues[level - 1] : 0.0f;
+}
+
+int32_t BoosterSpecManager::CostValueAt(const BoosterSpec& spec, int32_t level) {
+    return level >= 1 && level <= MaxLevel ? spec.*kCosts[level - 1] : -1;
 }
 
 const BoosterSpec* BoosterSpecManager::GetSpecByType(BoosterEffectType type) const {

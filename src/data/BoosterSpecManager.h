@@ -28,6 +28,11 @@ public:
     // Coins for the step from `level` to the next one; -1 at the last level.
     int32_t GetNextLevelCost(BoosterEffectType type, int32_t level) const;
 
+    // The level-n column of any row, read from the table or not (n 1 to 20); outside that range the value
+    // is 0 and the cost -1.
+    static float EffectValueAt(const BoosterSpec& spec, int32_t level);
+    static int32_t CostValueAt(const BoosterSpec& spec, int32_t level);
+
     std::map<BoosterEffectType, std::shared_ptr<BoosterSpec>> specTable;
     SpecList<BoosterSpec> specList;
 

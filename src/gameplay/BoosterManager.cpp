@@ -80,8 +80,8 @@ void BoosterManager::SetLevel(int slot, int32_t level) {
         return;
     }
     currentLevel_[slot] = level;
-    currentValue_[slot] = level >= 1 ? EffectValueAt(*spec, level) : 0.0f;
-    nextLevelCost_[slot] = level >= BoosterMaxLevel ? -1 : CostValueAt(*spec, level + 1);
+    currentValue_[slot] = BoosterSpecManager::EffectValueAt(*spec, level);
+    nextLevelCost_[slot] = BoosterSpecManager::CostValueAt(*spec, level + 1);
 }
 
 void BoosterManager::Initialize() {
@@ -124,24 +124,4 @@ bool BoosterManager::UpgradeBooster(BoosterEffectType type) {
     data_.UpgradeBoosterLevel(slot + 1);
     data_.IncreaseBoosterUpgradeCount();
     return true;
-}
-
-float BoosterManager::EffectValueAt(const BoosterSpec& spec, int32_t level) {
-    const float values[] = {spec.EffectValue_Lv1,  spec.EffectValue_Lv2,  spec.EffectValue_Lv3,  spec.EffectValue_Lv4,
-                            spec.EffectValue_Lv5,  spec.EffectValue_Lv6,  spec.EffectValue_Lv7,  spec.EffectValue_Lv8,
-                            spec.EffectValue_Lv9,  spec.EffectValue_Lv10, spec.EffectValue_Lv11, spec.EffectValue_Lv12,
-                            spec.EffectValue_Lv13, spec.EffectValue_Lv14, spec.EffectValue_Lv15, spec.EffectValue_Lv16,
-                            spec.EffectValue_Lv17, spec.EffectValue_Lv18, spec.EffectValue_Lv19, spec.EffectValue_Lv20};
-    if (level < 1 || level > BoosterMaxLevel) return 0.0f;
-    return values[level - 1];
-}
-
-int32_t BoosterManager::CostValueAt(const BoosterSpec& spec, int32_t level) {
-    const int32_t values[] = {spec.CostValue_Lv1,  spec.CostValue_Lv2,  spec.CostValue_Lv3,  spec.CostValue_Lv4,
-                              spec.CostValue_Lv5,  spec.CostValue_Lv6,  spec.CostValue_Lv7,  spec.CostValue_Lv8,
-                              spec.CostValue_Lv9,  spec.CostValue_Lv10, spec.CostValue_Lv11, spec.CostValue_Lv12,
-                              spec.CostValue_Lv13, spec.CostValue_Lv14, spec.CostValue_Lv15, spec.CostValue_Lv16,
-                              spec.CostValue_Lv17, spec.CostValue_Lv18, spec.CostValue_Lv19, spec.CostValue_Lv20};
-    if (level < 1 || level > BoosterMaxLevel) return -1;
-    return values[level - 1];
 }

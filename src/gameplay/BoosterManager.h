@@ -51,10 +51,6 @@ public:
     // too few coins returns false and changes nothing.
     bool UpgradeBooster(BoosterEffectType type);
 
-    // The level-n column of a row (n 1 to 20).
-    static float EffectValueAt(const BoosterSpec& spec, int32_t level);
-    static int32_t CostValueAt(const BoosterSpec& spec, int32_t level);
-
     static constexpr int32_t BoosterMaxLevel = 20;
 
 private:

@@ -32,8 +32,8 @@ void BoosterItem::Initialize(const BoosterSpec& s) {
     const BoosterManager* boosters = BoosterManager::Instance();
     const BoosterEffectType type = s.EffectType;
     level = boosters ? boosters->GetBoosterLevel(type) : 0;
-    costValue = boosters ? boosters->GetNextLevelCost(type) : BoosterManager::CostValueAt(s, 1);
-    const float value = level >= 1 ? BoosterManager::EffectValueAt(s, level) : BoosterManager::EffectValueAt(s, 1);
+    costValue = boosters ? boosters->GetNextLevelCost(type) : BoosterSpecManager::CostValueAt(s, 1);
+    const float value = level >= 1 ? BoosterSpecManager::EffectValueAt(s, level) : BoosterSpecManager::EffectValueAt(s, 1);
     if (auto* icon = IconSprite ? IconSprite->GetComponent<platform::Sprite>() : nullptr) icon->spriteName = s.IconSprite;
     screens::SetText(CostLabel, Format("{0:n0}", costValue));
     screens::Show(UpgradeButton, true);
@@ -44,7 +44,7 @@ void BoosterItem::Initialize(const BoosterSpec& s) {
             screens::SetText(BoosterLabel, Format(screens::Text(s.DefaultStringID), value * 100.0f));
             screens::Show(UpgradeButton, false);
         } else {
-            const float next = BoosterManager::EffectValueAt(s, level + 1);
+            const float next = BoosterSpecManager::EffectValueAt(s, level + 1);
             screens::SetText(BoosterLabel, Format(screens::Text(s.UpgradeStringID), value * 100.0f, next * 100.0f));
             screens::SetButtonSprites(UpgradeButton, upgradeButtonNormalSprite, upgradeButtonPressedSprite);
         }
