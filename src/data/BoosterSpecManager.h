@@ -5,13 +5,14 @@
 #include <memory>
 #include <string_view>
 
+#include "data/ClientConstants.h"
 #include "data/SpecManager.h"
 #include "data/records/BoosterSpec.h"
 
 class BoosterSpecManager {
 public:
     static constexpr std::string_view TablePath = "CustomizeSpec_Booster";
-    static constexpr int32_t MaxLevel = 20;
+    static constexpr int32_t MaxLevel = ClientConstants::BoosterMaxLevel;
 
     // Reads the table and fills each row's per-level lookups. Two rows with one effect type throw GameError.
     static std::unique_ptr<BoosterSpecManager> Create();

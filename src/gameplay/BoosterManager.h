@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "data/ClientConstants.h"
 #include "data/Enums.h"
 #include "data/records/BoosterSpec.h"
 
@@ -51,7 +52,7 @@ public:
     // too few coins returns false and changes nothing.
     bool UpgradeBooster(BoosterEffectType type);
 
-    static constexpr int32_t BoosterMaxLevel = 20;
+    static constexpr int32_t BoosterMaxLevel = ClientConstants::BoosterMaxLevel;
 
 private:
     static int Slot(BoosterEffectType type);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/Format.h"
+#include "data/ClientConstants.h"
 
 using ordered_json = nlohmann::ordered_json;
 
@@ -15,7 +16,6 @@ constexpr int32_t kDefaultPlane = 1001;
 constexpr int32_t kDefaultBullet = 10001;
 constexpr int32_t kFirstBoosterType = 1;
 constexpr int32_t kLastBoosterType = 6;
-constexpr int32_t kBoosterMaxLevel = 20;
 
 constexpr const char* kKnownMembers[] = {"UserIndex",      "CsCode",           "CoinAmount",
                                          "NextRewardAdsTime", "RewardAdsCount", "LastPacketTime",
@@ -210,9 +210,10 @@ RecordRepairs RepairUserData(UserData& record) {
             repairs.push_back(Format("booster {0} at level {1} dropped", type, level));
             it = record.BoosterStatus.erase(it);
         } else {
-            if (level > kBoosterMaxLevel) {
-                repairs.push_back(Format("booster {0} level {1} lowered to {2}", type, level, kBoosterMaxLevel));
-                level = kBoosterMaxLevel;
+            if (level > ClientConstants::BoosterMaxLevel) {
+                repairs.push_back(
+                    Format("booster {0} level {1} lowered to {2}", type, level, ClientConstants::BoosterMaxLevel));
+                level = ClientConstants::BoosterMaxLevel;
             }
             ++it;
         }

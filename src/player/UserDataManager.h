@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/CalendarClock.h"
+#include "data/ClientConstants.h"
 #include "player/ServerSync.h"
 #include "player/UserData.h"
 
@@ -61,7 +62,7 @@ public:
     void UpgradeBoosterLevel(int32_t type);
     void UpdateOtherUserData();
 
-    static constexpr int32_t BoosterMaxLevel = 20;
+    static constexpr int32_t BoosterMaxLevel = ClientConstants::BoosterMaxLevel;
     static constexpr int32_t AdRewardCoolTimeMinutes = 120;
 
 private:
