@@ -19,6 +19,14 @@ namespace {
 constexpr float kFlightPerSecond = 0.5f;  // the fly-in and fly-back take 2 s
 }
 
+void RunResult::TakeCounters(const GamePlayManager& session) {
+    stage = session.nGameStage;
+    score = session.nNowScore;
+    coins = session.nCoinsGained;
+    items = session.nGetItemCounter;
+    fevers = session.nFeverStarts;
+}
+
 std::string RunResult::ToJsonLine() const {
     // The seed may use all 64 bits; it is written unsigned.
     const std::string seedText = std::to_string(seed);
@@ -147,13 +155,8 @@ void RunDriver::OpenResult() {
 
 void RunDriver::FinishRun() {
     if (!runInProgress_) return;
-    GamePlayManager* gm = GamePlayManager::Instance();
     runInProgress_ = false;
-    last_.stage = gm->nGameStage;
-    last_.score = gm->nNowScore;
-    last_.coins = gm->nCoinsGained;
-    last_.items = gm->nGetItemCounter;
-    last_.fevers = gm->nFeverStarts;
+    last_.TakeCounters(*GamePlayManager::Instance());
     last_.frames = runStartFrame_;
     UIManager::Instance()->eNowState = UIManager::eUIState_Result;
     if (plane_) plane_->StopFiring();

@@ -13,6 +13,7 @@
 #include "core/Singleton.h"
 
 class Autopilot;
+class GamePlayManager;
 class ObjectShake;
 
 struct RunResult {
@@ -27,6 +28,8 @@ struct RunResult {
 
     // {"run":1,"seed":7,"stage":12,"score":48210,"coins":37,"items":9,"fevers":1,"frames":15840}
     std::string ToJsonLine() const;
+    // Takes the stage, score, coins, items and fevers from the session as the run ends.
+    void TakeCounters(const GamePlayManager& session);
 };
 
 class RunDriver : public Singleton<RunDriver>, public IPlayScreen {

@@ -103,15 +103,10 @@ bool BotSession::CanAffordBooster() const {
 }
 
 void BotSession::OnResult() {
-    GamePlayManager* gm = GamePlayManager::Instance();
     RunResult result;
     result.run = ++runsPlayed_;
     result.seed = seed_;
-    result.stage = gm->nGameStage;
-    result.score = gm->nNowScore;
-    result.coins = gm->nCoinsGained;
-    result.items = gm->nGetItemCounter;
-    result.fevers = gm->nFeverStarts;
+    result.TakeCounters(*GamePlayManager::Instance());
     result.frames = runFrames_;
     if (onLine_) onLine_(result.ToJsonLine());
     Log::Notice("[BotSession] run {0} ended at stage {1} with {2}", result.run, result.stage, result.score);
