@@ -14,7 +14,6 @@
 #include "presentation/ObjectPoolManager.h"
 
 namespace {
-constexpr int kBombBlockId = 6;
 constexpr float kZoomAmount = 0.95f;
 constexpr float kZoomSeconds = 0.4f;
 }  // namespace
@@ -89,7 +88,8 @@ void Bomb::Explode() {
             overlappedBlock = hit->gameObject().GetComponentInParent<Block>();
         }
         Collider->gameObject().SetActive(true);
-        if (overlappedBlock && overlappedBlock->Checker.nBlock == 0 && overlappedBlock->Checker.nBlockType != kBombBlockId) {
+        if (overlappedBlock && overlappedBlock->Checker.nBlock == 0 &&
+            overlappedBlock->Checker.nBlockType != BombBlock::BlockId) {
             if (auto* block = dynamic_cast<PlayBlock*>(overlappedBlock)) block->DestroyBlock(false, false);
         }
     }

@@ -55,6 +55,9 @@ private:
 
 class BombBlock : public platform::Cloneable<BombBlock, Block> {
 public:
+    // The block id of a bomb in the block table and the patterns.
+    static constexpr int BlockId = 6;
+
     void Initialize(const BlockData& block, int32_t nLine);
     // Destroys the bomb block without a blast; scores its destruction score.
     void DestroyBlock();

@@ -53,7 +53,6 @@ namespace {
 constexpr int kItemMultiShot = 3;
 constexpr int kItemShield = 4;
 constexpr int kItemFever = 6;
-constexpr int kBombBlockId = 6;
 constexpr float kMusicFadeSeconds = 0.5f;
 
 int ItemRewardInt(int itemId) {
@@ -221,7 +220,7 @@ void GamePlayManager::PlaceBlock(const BlockData& entry, int32_t line, const Sta
             Log::Warning("[GamePlayManager] pattern names block id {0}, which the block table lacks", entry.nId);
             return;
         }
-        if (entry.nId == kBombBlockId) {
+        if (entry.nId == BombBlock::BlockId) {
             BombBlock* bomb = pools->GetBombBlockFromPool(layer);
             bomb->gameObject().SetActive(true);
             FormatInto(nameBuffer_, "BombBlock_{0}_{1}_{2}", {nGameStage, line, entry.nSlot});

@@ -21,7 +21,6 @@
 #include "screens/UIManager.h"
 
 namespace {
-constexpr int kBombBlockId = 6;
 constexpr float kCrashShakeAmount = 50.0f;
 constexpr float kCrashShakeSeconds = 0.5f;
 constexpr float kGaugeSpinDegrees = -10.0f;
@@ -241,7 +240,7 @@ void PlayPlane::CollisionCheck(platform::GameObject& other) {
     if (gm->bIsSuperPower) {
         Block* block = other.GetComponentInParent<Block>();
         if (block && block->Checker.nBlock == 0 && block->IsLive()) {
-            if (block->Checker.nBlockType == kBombBlockId) {
+            if (block->Checker.nBlockType == BombBlock::BlockId) {
                 if (auto* bomb = dynamic_cast<BombBlock*>(block)) bomb->DestroyBlock();
             } else if (auto* numbered = dynamic_cast<PlayBlock*>(block)) {
                 numbered->DestroyBlock(false, false);
