@@ -18,7 +18,6 @@ int64_t ServerClock::UnixSeconds() const {
     return floor<seconds>(Now()).time_since_epoch().count();
 }
 
-std::string ServerClock::Day() const { return FormatDay(Now()); }
 
 std::string FormatDay(ServerTime time) {
     const year_month_day date{floor<days>(time)};

@@ -18,8 +18,6 @@ public:
 
     ServerTime Now() const;
     int64_t UnixSeconds() const;
-    // The UTC calendar date of now, "2026-12-23": the day the daily offers belong to.
-    std::string Day() const;
 
 private:
     std::optional<ServerTime> start_;

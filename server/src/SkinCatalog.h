@@ -20,8 +20,6 @@ public:
     // Without tables every plane id (1 to 9999) and bullet id (10001 to 99999) is accepted.
     bool IsKnown(int32_t id) const;
     bool HasTables() const { return !known_.empty(); }
-    // Ids that may be given away: bought with coins or ad points, not owned from the start.
-    const std::vector<int32_t>& Offerable() const { return offerable_; }
 
     // The day's two offers for one player: the free skin of the day and the time-limited gift,
     // drawn from the offerable ids the player does not own (0 when none is left). The same

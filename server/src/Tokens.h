@@ -26,7 +26,6 @@ public:
     // `token` without the "Bearer " prefix.
     TokenCheck Check(std::string_view token, std::string_view product, std::string_view id,
                      int64_t nowUnixSeconds) const;
-    int ValidDays() const { return validDays_; }
 
 private:
     std::string Sign(std::string_view text) const;

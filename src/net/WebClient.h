@@ -70,7 +70,6 @@ public:
 
     bool IsIdle() const { return !currentRequest && requestQueue.empty(); }
     size_t QueuedCount() const { return requestQueue.size(); }
-    const std::string& BaseAddress() const { return baseAddress_; }
 
 private:
     struct ClientRequestContext {
