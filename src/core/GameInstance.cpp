@@ -19,6 +19,7 @@
 #include "platform/Application.h"
 #include "platform/Input.h"
 #include "platform/Scene.h"
+#include "platform/Widgets.h"
 #include "player/DataManager.h"
 #include "presentation/TextureManager.h"
 #include "services/SocialManager.h"
@@ -96,6 +97,7 @@ void GameInstance::InitializeConstString() {
     const DataManager* data = DataManager::Instance();
     languageType_ = static_cast<LanguageType>(data ? data->GetLanguage() : 0);
     constStringManager_ = ConstStringManager::Create(languageType_, *symbolManager_);
+    platform::PreferTraditionalChinese(languageType_ == LanguageType::TW);
 }
 
 const std::string& GameInstance::GetConstString(ConstStringEnum key) const {

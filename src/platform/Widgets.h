@@ -169,4 +169,8 @@ private:
     WeakRef<GameObject> centred_;
 };
 
+// Chinese in labels is drawn in the traditional or the simplified face: the game's language decides.
+void PreferTraditionalChinese(bool traditional);
+bool PrefersTraditionalChinese();
+
 }  // namespace platform

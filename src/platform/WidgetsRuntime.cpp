@@ -21,7 +21,12 @@ float Hash01(uint32_t x) {
     x ^= x >> 16;
     return static_cast<float>(x & 0xFFFFFFu) / static_cast<float>(0x1000000);
 }
+
+bool g_traditionalChinese = false;
 }  // namespace
+
+void PreferTraditionalChinese(bool traditional) { g_traditionalChinese = traditional; }
+bool PrefersTraditionalChinese() { return g_traditionalChinese; }
 
 // ---- ParticleBurst ----
 

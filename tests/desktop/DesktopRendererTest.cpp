@@ -263,6 +263,27 @@ TEST_F(DesktopRendererTest, TextIsRasterisedOnceAtRestAndRarelyWhileScaling) {
     EXPECT_EQ(afterTween + 3, draw->textRenders());
 }
 
+// The same Chinese text takes the traditional face when the game's language asks for it.
+TEST_F(DesktopRendererTest, ChineseTextFollowsTheTraditionalPreference) {
+    Label& label = Scene::CreateObject("label").AddComponent<Label>();
+    label.text = "\xE9\xAA\xA8";  // a character whose strokes differ between the two faces
+    label.fontSize = 400;
+    label.size = {800, 480};
+    auto pixels = [&] {
+        Frame();
+        const auto* first = static_cast<const uint8_t*>(surface->pixels);
+        return std::vector<uint8_t>(first, first + surface->pitch * surface->h);
+    };
+    PreferTraditionalChinese(false);
+    const std::vector<uint8_t> simplified = pixels();
+    PreferTraditionalChinese(true);
+    const std::vector<uint8_t> traditional = pixels();
+    PreferTraditionalChinese(false);
+    EXPECT_GT(Inked(), 200);
+    EXPECT_NE(simplified, traditional);
+    EXPECT_EQ(pixels(), simplified) << "back to the simplified face";
+}
+
 TEST_F(DesktopRendererTest, SteadyFramesAllocateNothing) {
     // Every kind of widget at once, moving as a run's would.
     for (int i = 0; i < 40; ++i) {

@@ -395,6 +395,7 @@ void DesktopRenderer::DrawParticles(const ParticleBurst& burst, const DrawItem& 
 void DesktopRenderer::Draw(std::span<const DrawItem> items, const ScreenInfo& screen) {
     ++frame_;
     waiting_ = 0;
+    text_.PreferTraditionalChinese(PrefersTraditionalChinese());
     sprites_.Pump();
     BeginScreen(screen);
     clip_ = {};
