@@ -113,24 +113,24 @@ void Autopilot::LateUpdate() {
     {
         auto blocks = pools->ActivatedPlayBlocks();
         // Walk by height so that the nearest blocks of a column come first.
-        std::vector<std::pair<float, PlayBlock*>> order;
-        order.reserve(blocks.size());
+        order_.clear();
         for (PlayBlock* b : blocks)
-            if (b->IsLive() && b->Y() - kBlockHalf < top) order.emplace_back(b->Y(), b);
-        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+            if (b->IsLive() && b->Y() - kBlockHalf < top) order_.emplace_back(b->Y(), b);
+        std::sort(order_.begin(), order_.end(), [](const auto& a, const auto& b) {
             return a.first < b.first || (a.first == b.first && a.second->X() < b.second->X());
         });
-        for (const auto& [y, b] : order) {
+        for (const auto& [y, b] : order_) {
             seenNext_.push_back({b, y});
             if (y < planeY - PlayConstants::BlockHitOffsetY) continue;  // already past the nose
             const float v = VelocityOf(b, y);
             lastFallSpeed_ = v;
             const float life = ParseLifeText(b->LifeText());
-            Column& col = columns_[static_cast<size_t>(ColumnOf(b->X()) - 1)];
+            const size_t column = static_cast<size_t>(ColumnOf(b->X()) - 1);
+            Column& col = columns_[column];
             const float arrive = std::max(0.0f, (y - contactY) / std::max(v, 1.0f));
             if (arrive > kHorizonSeconds) continue;
-            lifeSoFar[static_cast<size_t>(ColumnOf(b->X()) - 1)] += std::max(life, 0.0f);
-            const float need = lifeSoFar[static_cast<size_t>(ColumnOf(b->X()) - 1)] / std::max(dps, 0.001f);
+            lifeSoFar[column] += std::max(life, 0.0f);
+            const float need = lifeSoFar[column] / std::max(dps, 0.001f);
             col.clearSeconds = std::max(col.clearSeconds, need);
             if (!fever && need + kSafetySeconds > arrive) {
                 col.safe = false;

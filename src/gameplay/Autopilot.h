@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Component.h"
 #include "platform/Math.h"
+
+class PlayBlock;
 
 class Autopilot : public platform::Component {
 public:
@@ -54,6 +57,7 @@ private:
     FingerSink sink_;
     std::vector<Seen> seen_;
     std::vector<Seen> seenNext_;
+    std::vector<std::pair<float, PlayBlock*>> order_;  // this frame's blocks by height; kept to reuse its room
     std::array<Column, kColumns> columns_{};
     int32_t target_ = 0;
     bool fingerDown_ = false;
