@@ -235,10 +235,14 @@ void HouseAdBreak::OnDestroy() {
 
 void HouseAdBreak::ShowRemaining() {
     platform::GameObject& root = gameObject();
-    const double shown = std::ceil(remaining_ - 1e-9);
+    const auto shown = static_cast<int64_t>(std::ceil(remaining_ - 1e-9));
     const float left = seconds_ > 0 ? static_cast<float>(remaining_ / seconds_) : 0.0f;
-    if (platform::GameObject* object = root.FindChild("Countdown/Ring/Label"))
-        if (auto* label = object->GetComponent<platform::Label>()) label->text = Format("{0}", static_cast<int64_t>(shown));
+    // The label is rewritten only when its number changes, not on every frame of the break.
+    if (shown != shownSeconds_) {
+        if (platform::GameObject* object = root.FindChild("Countdown/Ring/Label"))
+            if (auto* label = object->GetComponent<platform::Label>()) label->text = Format("{0}", shown);
+        shownSeconds_ = shown;
+    }
     if (platform::GameObject* object = root.FindChild("Countdown/Ring"))
         if (auto* ring = object->GetComponent<platform::Sprite>()) ring->fillAmount = left;
     if (platform::GameObject* object = root.FindChild("Progress/Track/Fill"))

@@ -111,6 +111,7 @@ private:
     HouseAdNetwork* network_;
     double seconds_;
     double remaining_;
+    int64_t shownSeconds_ = -1;  // the whole seconds the countdown label shows; it changes once a second
     bool failing_;
     bool ended_ = false;
     HouseAdShowcase showcase_;
