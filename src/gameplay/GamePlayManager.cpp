@@ -50,9 +50,6 @@ void RegisterPlayLayers() {
 }
 
 namespace {
-constexpr int kItemMultiShot = 3;
-constexpr int kItemShield = 4;
-constexpr int kItemFever = 6;
 constexpr float kMusicFadeSeconds = 0.5f;
 
 int ItemRewardInt(int itemId) {
@@ -325,14 +322,14 @@ bool GamePlayManager::SpeedUP(float value) {
 
 bool GamePlayManager::MultiShot() {
     if (nMultiShotCount > PlayConstants::ShootingLineMax - 2) return true;
-    nMultiShotCount = std::min(nMultiShotCount + ItemRewardInt(kItemMultiShot), PlayConstants::ShootingLineMax - 1);
+    nMultiShotCount = std::min(nMultiShotCount + ItemRewardInt(ItemBlock::MultiShot), PlayConstants::ShootingLineMax - 1);
     nGetItemCounter += 1;
     return false;
 }
 
 bool GamePlayManager::ShieldUp(bool isPlaneBonus) {
     if (nShieldCount >= PlayConstants::ShieldMax) return true;
-    nShieldCount += ItemRewardInt(kItemShield);
+    nShieldCount += ItemRewardInt(ItemBlock::Shield);
     if (!isPlaneBonus) nGetItemCounter += 1;
     if (playScreen_ && playScreen_->CurrentPlane()) playScreen_->CurrentPlane()->ShieldUp();
     return false;
@@ -345,7 +342,7 @@ void GamePlayManager::ShieldDown() {
 
 void GamePlayManager::FeverUp() {
     nGetItemCounter += 1;
-    nNowFever += ItemRewardInt(kItemFever);
+    nNowFever += ItemRewardInt(ItemBlock::Fever);
     // An item worth more than one point must still fill the gauge: start at or past the top.
     if (nNowFever > PlayConstants::FeverGaugeMax) nNowFever = PlayConstants::FeverGaugeMax;
     if (playScreen_) playScreen_->SetFeverGauge(nNowFever);

@@ -8,6 +8,7 @@
 #include "data/records/StageSpec.h"
 #include "data/records/StageSpecBlock.h"
 #include "gameplay/BlockEffects.h"
+#include "gameplay/BombBlock.h"
 #include "gameplay/GamePlayManager.h"
 #include "gameplay/PlayField.h"
 #include "gameplay/PlayScreen.h"
@@ -177,7 +178,7 @@ void PlayBlock::OnContact(platform::GameObject& other) {
     GamePlayManager* gm = GamePlayManager::Instance();
     const std::string_view name = other.name();
     if (name.find("Bullet") != std::string_view::npos) {
-        if (data.nId == 6) return;
+        if (data.nId == BombBlock::BlockId) return;
         // Later bullets of a volley that reach a block already destroyed change nothing.
         if (!IsLive() || fLife <= 0) return;
         const float damage = static_cast<float>(gm->nPlaneBulletPower) + gm->fPowerUp;
