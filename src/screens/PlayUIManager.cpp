@@ -25,18 +25,15 @@
 #include "services/AnalyticsManager.h"
 
 namespace {
-constexpr float kDefaultPlaneVerticalPos = 400;
 constexpr double kItemTextSeconds = 1.2;
 constexpr double kBoosterShowSeconds = 1.5;
 constexpr float kStageTextAnimScale = 1.3f;
 constexpr float kStageTextAnimSeconds = 0.06f;
 constexpr float kFlightPerSecond = 0.5f;  // each flight lasts 2 s
-constexpr float kFeverSeconds = 5;
 constexpr float kDimAlpha = 0.75f;
 
 GamePlayManager* Run() { return GamePlayManager::Instance(); }
 float H() { return UIManager::Instance()->vResolScreen.y; }
-platform::Vec2 Lerp(platform::Vec2 a, platform::Vec2 b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 }  // namespace
 
 void PlayUIManager::Awake() {
@@ -118,7 +115,7 @@ void PlayUIManager::Initialize() {
     fMoveSpeed = 1;
     fMoveFloat = 0;
     vStartPos = {0, -H() * 0.5f};
-    vEndPos = {0, -kDefaultPlaneVerticalPos};
+    vEndPos = {0, -PlayConstants::DefaultPlaneVerticalPos};
 
     screens::SetText(screens::LabelAt(objPause, "Board/Title"), screens::Text(ConstStringEnum::UI_PopupTitle_Pause));
     screens::Show(objPause, false);
@@ -171,7 +168,7 @@ void PlayUIManager::CheckCrown() {
 void PlayUIManager::PlayStartEvent() {
     if (!currentPlane) return;
     fMoveFloat += platform::Time::deltaTime() * kFlightPerSecond;
-    currentPlane->gameObject().SetLocalPosition(Lerp(vStartPos, vEndPos, std::min(fMoveFloat, 1.0f)));
+    currentPlane->gameObject().SetLocalPosition(platform::Vec2::Lerp(vStartPos, vEndPos, std::min(fMoveFloat, 1.0f)));
     UIManager::Instance()->ShowBlackBG(objBlackUI, true, std::max(0.0f, 1.0f - fMoveFloat));
     if (fMoveFloat < 1) return;
     UIManager::Instance()->ShowBlackBG(objBlackUI, false, 0);
@@ -188,14 +185,14 @@ void PlayUIManager::ReVive() {
     fMoveSpeed = 1;
     fMoveFloat = 0;
     vStartPos = {0, -H() * 0.5f};
-    vEndPos = {0, -kDefaultPlaneVerticalPos};
+    vEndPos = {0, -PlayConstants::DefaultPlaneVerticalPos};
     if (currentPlane) currentPlane->ReVive();
 }
 
 void PlayUIManager::PlayReviveEvent() {
     if (!currentPlane) return;
     fMoveFloat += platform::Time::deltaTime() * kFlightPerSecond;
-    currentPlane->gameObject().SetLocalPosition(Lerp(vStartPos, vEndPos, std::min(fMoveFloat, 1.0f)));
+    currentPlane->gameObject().SetLocalPosition(platform::Vec2::Lerp(vStartPos, vEndPos, std::min(fMoveFloat, 1.0f)));
     if (fMoveFloat < 1) return;
     bIsReviveEffect = false;
     GamePlayManager* gm = Run();
@@ -258,13 +255,13 @@ void PlayUIManager::TweenFills(float to, float seconds) {
 }
 
 void PlayUIManager::SetFeverGauge(int32_t fever) {
-    if (fever > 4) return;
-    TweenFills(static_cast<float>(fever) * 0.2f, 0.2f);
+    if (fever >= PlayConstants::FeverGaugeMax) return;
+    TweenFills(static_cast<float>(fever) * (1.0f / PlayConstants::FeverGaugeMax), 0.2f);
 }
 
 void PlayUIManager::FeverStart() {
     SetFills(1);
-    TweenFills(0, kFeverSeconds);
+    TweenFills(0, PlayConstants::FeverTimeMax);
     feverShown_ = true;
     guideCount = 0;
     bIsGuideOn = true;

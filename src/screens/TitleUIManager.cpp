@@ -65,7 +65,6 @@ void SetPanelAlpha(platform::GameObject* object, float alpha) {
     if (auto* panel = object->GetComponent<platform::Panel>()) panel->alpha = alpha;
 }
 
-platform::Vec2 Lerp(platform::Vec2 a, platform::Vec2 b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 }  // namespace
 
 void TitleUIManager::Awake() {
@@ -330,7 +329,7 @@ platform::Task TitleUIManager::SlideOut() {
             Moving& m = moving_[i];
             if (!m.object) continue;
             const float progress = std::clamp((t - kStartAnimGroupDelay * static_cast<float>(m.group)) / kStartAnimStepSeconds, 0.0f, 1.0f);
-            m.object->SetLocalPosition(Lerp(m.start, m.end, progress));
+            m.object->SetLocalPosition(platform::Vec2::Lerp(m.start, m.end, progress));
         }
         if (t >= kStartAnimSeconds) {
             Log::Notice("StartEffectUI End");
@@ -364,7 +363,7 @@ platform::Task TitleUIManager::PlaneBackOff() {
 platform::Task TitleUIManager::FlyOff() {
     while (objTitlePlane) {
         fMoveFloat += 2.0f * platform::Time::deltaTime();
-        objTitlePlane->SetLocalPosition(Lerp(vStartPos, vEndPos, std::min(fMoveFloat, 1.0f)));
+        objTitlePlane->SetLocalPosition(platform::Vec2::Lerp(vStartPos, vEndPos, std::min(fMoveFloat, 1.0f)));
         UIManager::Instance()->ShowBlackBG(objBlackUI, true, std::min(fMoveFloat, 1.0f));
         if (fMoveFloat >= 1) {
             // The plane goes back to its place for the next opening.
