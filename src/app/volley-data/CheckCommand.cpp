@@ -21,6 +21,7 @@
 #include "data/ConstStringManager.h"
 #include "data/PatternReader.h"
 #include "data/SpecLoader.h"
+#include "data/SpecLookup.h"
 #include "data/StageSpecBlockManager.h"
 #include "data/StageSpecItemManager.h"
 #include "data/StageSpecManager.h"
@@ -510,7 +511,7 @@ private:
         if (maps_) {
             CheckUniqueIds(maps_->specList, mapFile_);
             for (int32_t id : kRegularMaps) {
-                if (!FindSpecByUniqueIdIn(maps_->specList, id)) {
+                if (!FindSpecByUniqueId(maps_->specList, id)) {
                     check_.Problem(mapFile_.file, 1, Format("map {0} is missing (regular stages use 101 to 105)", id));
                 }
             }
@@ -558,7 +559,7 @@ private:
         if (items_) {
             CheckUniqueIds(items_->specList, itemFile_);
             for (int32_t id = 1; id <= kItemIds; ++id) {
-                if (!FindSpecByUniqueIdIn(items_->specList, id)) {
+                if (!FindSpecByUniqueId(items_->specList, id)) {
                     check_.Problem(itemFile_.file, 1, Format("item {0} is missing (the game uses 1 to 8)", id));
                 }
             }
@@ -583,14 +584,6 @@ private:
                 UseAsset(AssetKind::Effect, it.CollectSound, itemFile_, i, "CollectSound");
             }
         }
-    }
-
-    template <typename Row>
-    static const Row* FindSpecByUniqueIdIn(const SpecList<Row>& rows, int32_t id) {
-        for (const auto& row : rows) {
-            if (row->UniqueID == id) return row.get();
-        }
-        return nullptr;
     }
 
     void CheckAchievements() {
@@ -726,7 +719,7 @@ private:
         for (int32_t map : p.TargetMapId) {
             if (map == kFeverMap) {
                 fever = true;
-            } else if (maps_ && !FindSpecByUniqueIdIn(maps_->specList, map)) {
+            } else if (maps_ && !FindSpecByUniqueId(maps_->specList, map)) {
                 check_.Problem(file, mapLine, Format("names map {0}, which the map table lacks", map));
             }
         }
@@ -758,7 +751,7 @@ private:
                         check_.Problem(file, line, Format("block id {0} places nothing", b.nId));
                     }
                 } else if (b.nType == 1) {
-                    if (items_ && !FindSpecByUniqueIdIn(items_->specList, b.nId)) {
+                    if (items_ && !FindSpecByUniqueId(items_->specList, b.nId)) {
                         check_.Problem(file, line, Format("item id {0} is not in the item table", b.nId));
                     }
                 } else {
