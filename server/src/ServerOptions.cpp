@@ -1,11 +1,12 @@
 #include "ServerOptions.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "core/DataPaths.h"
 
 namespace volleyserver {
 
@@ -63,14 +64,6 @@ std::string ApplyConfig(const std::filesystem::path& file, ServerOptions& option
 
 }  // namespace
 
-std::filesystem::path UserDataHome() {
-    // The XDG rules ignore a relative value.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && std::filesystem::path(xdg).is_absolute())
-        return xdg;
-    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/share";
-    return std::filesystem::current_path();
-}
-
 const char* ServerUsage() {
     return "usage: volley-server [options]\n"
            "  --help            show this text\n"
@@ -120,7 +113,8 @@ ParsedOptions ParseServerOptions(int argc, const char* const argv[]) {
         if (!parsed.error.empty()) return parsed;
     }
     if (dataDir) options.dataDir = *dataDir;
-    if (options.dataDir.empty()) options.dataDir = UserDataHome() / "skyvolley-server";
+    // The same folder the game looks in for the server's certificate.
+    if (options.dataDir.empty()) options.dataDir = DataPaths::UserDataHome() / "skyvolley-server";
     if (port) {
         long long number = 0;
         if (!ParseInt(*port, 0, 65535, number)) {

@@ -38,7 +38,4 @@ struct ParsedOptions {
 ParsedOptions ParseServerOptions(int argc, const char* const argv[]);
 const char* ServerUsage();
 
-// $XDG_DATA_HOME, or ~/.local/share when unset or empty.
-std::filesystem::path UserDataHome();
-
 }  // namespace volleyserver
