@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "SkinCatalog.h"
+#include "data/ClientConstants.h"
 
 namespace volleyserver {
 
@@ -46,7 +47,7 @@ struct ServerFields {
 
 constexpr int32_t MinBoosterType = 1;
 constexpr int32_t MaxBoosterType = 6;
-constexpr int32_t MaxBoosterLevel = 20;
+constexpr int32_t MaxBoosterLevel = ClientConstants::BoosterMaxLevel;
 constexpr size_t MaxOtherDataChars = 4096;
 constexpr size_t MaxSkins = 1000;
 
