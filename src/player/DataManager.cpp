@@ -234,16 +234,20 @@ void DataManager::SaveServerData() {
     }
     const uint64_t generation = recordGeneration_;
     server_.UpdateUserData(id, userData_.GetUserData(), [this, generation, id](bool success, int32_t status) {
-        if (!success) {
-            Log::Notice("UserData Post Failed : {0}", status);
-            return;
-        }
-        Log::Notice("UserData Post Success");
-        if (generation == recordGeneration_ && unsyncedId_ == id) {
-            unsyncedId_.clear();
-            progress_->SetString(kUnsyncedId, "");
-        }
+        OnUploadAnswered(success, status, generation, id);
     });
+}
+
+void DataManager::OnUploadAnswered(bool success, int32_t status, uint64_t generation, const std::string& id) {
+    if (!success) {
+        Log::Notice("UserData Post Failed : {0}", status);
+        return;
+    }
+    Log::Notice("UserData Post Success");
+    if (generation == recordGeneration_ && unsyncedId_ == id) {
+        unsyncedId_.clear();
+        progress_->SetString(kUnsyncedId, "");
+    }
 }
 
 void DataManager::ShowCoins() {
@@ -554,15 +558,7 @@ void DataManager::InitializeAfterAuthenticate(const std::string& beforeID, std::
         Log::Notice("[DataManager] uploading unconfirmed local progress before the server copy");
         server_.UpdateUserData(id, userData_.GetUserData(),
                                [this, beforeID, id, oldIndex, generation, callback](bool success, int32_t status) {
-                                   if (success) {
-                                       Log::Notice("UserData Post Success");
-                                       if (generation == recordGeneration_ && unsyncedId_ == id) {
-                                           unsyncedId_.clear();
-                                           progress_->SetString(kUnsyncedId, "");
-                                       }
-                                   } else {
-                                       Log::Notice("UserData Post Failed : {0}", status);
-                                   }
+                                   OnUploadAnswered(success, status, generation, id);
                                    FetchServerCopy(beforeID, id, oldIndex, success, callback);
                                });
         return;

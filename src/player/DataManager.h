@@ -182,6 +182,8 @@ private:
     // The record changed in a way the server must learn.
     void MarkRecordChanged();
     bool CanUpload() const;
+    // An upload's answer: logged; a success clears the unsynced mark when nothing changed since.
+    void OnUploadAnswered(bool success, int32_t status, uint64_t generation, const std::string& id);
     void ShowCoins();
     void OnRecordReplaced();
     // Before a login of `id`: sets aside the live record when it holds another id's unconfirmed
