@@ -47,7 +47,6 @@ public:
     void AddFrameService(FrameService& service);
     void RemoveFrameService(FrameService& service);
 
-    EngineCore& core() const { return *core_; }
 
 private:
     std::unique_ptr<EngineCore> core_;

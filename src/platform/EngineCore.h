@@ -59,7 +59,6 @@ public:
     void RefreshActive(GameObject& object, bool parentActive);
     void Reparent(GameObject& object, GameObject* parent, bool keepWorld);
     void SetEnabled(Component& component, bool enabled);
-    void ApplyAnchor(GameObject& object);
     void ApplyAnchorsIn(GameObject& object);
     GameObject* Find(std::string_view nameOrPath, bool includeInactive);
     GameObject* LoadTemplate(std::string_view path);

@@ -95,7 +95,6 @@ public:
     Snapshot ActivatedSnapshot() { return Snapshot(*this); }
     const std::vector<T*>& ActivatedList() const { return activatedList; }
     bool Filling() const { return filling_; }
-    const std::string& TemplatePath() const { return templatePath_; }
 
     // Gives every free object a new look, one per frame (bullets only).
     void ChangeLook(platform::Component& owner, int32_t arg) {

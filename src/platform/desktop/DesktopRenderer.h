@@ -51,9 +51,6 @@ public:
 
     void Draw(std::span<const DrawItem> items, const ScreenInfo& screen) override;
 
-    TextRenderer& text() { return text_; }
-    size_t cachedTextCount() const { return texts_.size(); }
-    size_t cachedSpriteCount() const { return sprites_.size(); }
     SpriteCache& sprites() { return sprites_; }
     // Widgets of the last frame left out because their picture was still being made.
     int waitingPictures() const { return waiting_; }

@@ -50,7 +50,6 @@ public:
     void Pump();
     // Waits until the worker has nothing left to do, then pumps (tests, screenshots).
     void Finish();
-    size_t size() const { return textures_.size(); }
 
 private:
     struct PixelFacts {

@@ -53,8 +53,6 @@ public:
     // Whether anything at all would be heard on the channel now (main clip or one-shot, volume > 0).
     bool Audible(int channel) const;
     const std::vector<Event>& History() const { return history_; }
-    void ClearHistory() { history_.clear(); }
-    double NowSeconds() const { return now_; }
 
 private:
     bool Valid(int channel) const { return channel >= 0 && channel < ChannelCount(); }
