@@ -225,14 +225,9 @@ void KeyValueStore::SetAside(const std::string& reason) {
 }
 
 bool KeyValueStore::SyncsEveryCommit() const {
-    sqlite3_stmt* query = nullptr;
-    bool full = false;
-    if (db_ && sqlite3_prepare_v2(db_, "PRAGMA synchronous", -1, &query, nullptr) == SQLITE_OK &&
-        sqlite3_step(query) == SQLITE_ROW) {
-        full = sqlite3_column_int(query, 0) >= 2;  // FULL or EXTRA
-    }
-    sqlite3_finalize(query);
-    return full;
+    Statement query;
+    return db_ && sqlite3_prepare_v2(db_, "PRAGMA synchronous", -1, &query.stmt, nullptr) == SQLITE_OK &&
+           sqlite3_step(query.stmt) == SQLITE_ROW && sqlite3_column_int(query.stmt, 0) >= 2;  // FULL or EXTRA
 }
 
 void KeyValueStore::SetFullSync(bool full) {
