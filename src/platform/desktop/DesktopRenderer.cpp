@@ -16,12 +16,6 @@ constexpr int64_t kTextKeepFrames = 120;
 constexpr float kUpright = 1e-4f;
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
-
-void AppendInt(std::string& s, int v) {
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-    s.append(digits, end);
-}
 }  // namespace
 
 int TextStep(int px) {

@@ -10,14 +10,6 @@
 
 namespace platform::desktop {
 
-namespace {
-void AppendInt(std::string& s, int v) {
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-    s.append(digits, end);
-}
-}  // namespace
-
 int RasterStep(int px) {
     px = std::max(px, 1);
     if (px <= 16) return 16;

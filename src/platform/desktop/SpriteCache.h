@@ -8,6 +8,7 @@
 // from beyond the screen's edge is ready before it shows.
 #include <SDL.h>
 
+#include <charconv>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -20,6 +21,13 @@
 #include <vector>
 
 namespace platform::desktop {
+
+// Appends the decimal digits of `v`: cache keys are built in reused strings, without a temporary.
+inline void AppendInt(std::string& s, int v) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    s.append(digits, end);
+}
 
 struct CachedPicture {
     SDL_Texture* texture = nullptr;  // nullptr: missing, unreadable or not ready yet
