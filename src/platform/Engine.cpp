@@ -202,8 +202,8 @@ void EngineCore::Unregister(Component& c) {
         componentsHaveHoles = true;
     }
     c.registryIndex_ = -1;
-    if (auto* collider = dynamic_cast<Collider*>(&c)) UnregisterCollider(*collider);
-    if (auto* button = dynamic_cast<Button*>(&c)) UnregisterButton(*button);
+    if (RoleOf(c) == kCollider) UnregisterCollider(static_cast<Collider&>(c));
+    if (RoleOf(c) == kButton) UnregisterButton(static_cast<Button&>(c));
     CancelInvoke(c, {}, true);
     StopTasksOf(c);
     StopTweensOf(&c);

@@ -145,13 +145,16 @@ void FindTouchTargets(GameObject& o, int panelDepth, uint32_t& order, Vec2 point
     for (size_t i = 0; i < o.componentCount(); ++i) {
         Component& c = o.component(i);
         if (!c.enabled()) continue;
-        if (auto* b = dynamic_cast<Button*>(&c)) {
+        const EngineCore::Role role = EngineCore::RoleOf(c);
+        if (role == EngineCore::kButton) {
+            auto* b = static_cast<Button*>(&c);
             if (!b->interactable || !b->EffectiveHitArea().Contains(p)) continue;
             const Widget* w = o.GetComponent<Widget>();
             best.Offer(panelDepth, w ? w->depth : 0, here, b);
-        } else if (auto* w = dynamic_cast<Widget*>(&c); w && w->blocksTouch) {
+        } else if (auto* w = role == EngineCore::kWidget ? static_cast<Widget*>(&c) : nullptr; w && w->blocksTouch) {
             if (w->LocalRect().Contains(p)) best.Offer(panelDepth, w->depth, here, nullptr);
-        } else if (auto* s = dynamic_cast<ScrollView*>(&c); s && s->draggable) {
+        } else if (auto* s = role == EngineCore::kScrollView ? static_cast<ScrollView*>(&c) : nullptr;
+                   s && s->draggable) {
             const Rect window{-s->size.x * 0.5f, -s->size.y * 0.5f, s->size.x, s->size.y};
             if (window.Contains(p)) best.view = s, best.viewPanelDepth = panelDepth, best.viewOrder = here;
         }
