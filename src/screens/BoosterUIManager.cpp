@@ -91,12 +91,12 @@ void BoosterUIManager::Initialize() {
 }
 
 void BoosterUIManager::Show() {
-    screens::Show(LoadingUIManager::Instance()->gameObject().FindChild("Loading"), false);
+    LoadingUIManager::Instance()->HideRoot();
     TitleUIManager::Instance()->HideTitleUI();
     TitleUIManager::Instance()->ShowCommonTitle(false);
     if (CoinUIManager* coin = CoinUIManager::Instance()) coin->Initialize();
     UIManager* ui = UIManager::Instance();
-    ui->ShowBlackBG(objBlackUI, true, 0.75f);
+    ui->ShowBlackBG(objBlackUI, true, screens::kDimAlpha);
     ui->SetNowState(UIManager::eUIState_Booster);
     screens::Show(BodyObject, true);
     screens::SetText(screens::LabelAt(BodyObject, "Title"), screens::Text(ConstStringEnum::UI_Booster_Title));

@@ -25,7 +25,6 @@
 namespace {
 constexpr float kContinueActivationSeconds = 10;
 constexpr double kContinueCancelDelaySeconds = 3;
-constexpr float kPopupFadeSeconds = 0.3f;
 }  // namespace
 
 void ContinueUIManager::Awake() {
@@ -47,12 +46,12 @@ void ContinueUIManager::Initialize(int32_t stage, int64_t score, bool byBooster)
     UIManager* ui = UIManager::Instance();
     ui->SetNowState(UIManager::eUIState_Continue);
     ui->eBeforeState = UIManager::eUIState_Playing;
-    screens::Show(LoadingUIManager::Instance()->gameObject().FindChild("Loading"), false);
+    LoadingUIManager::Instance()->HideRoot();
     TitleUIManager::Instance()->HideTitleUI();
     TitleUIManager::Instance()->ShowCommonTitle(false);
     if (CoinUIManager* coin = CoinUIManager::Instance()) coin->Initialize();
     PlayUIManager* play = PlayUIManager::Instance();
-    ui->ShowBlackBG(play->BlackUI(), true, 0.75f);
+    ui->ShowBlackBG(play->BlackUI(), true, screens::kDimAlpha);
 
     screens::Show(objContinueUI, true);
     if (auto* panel = objContinueUI->GetComponent<platform::Panel>()) panel->alpha = 0;
@@ -89,8 +88,7 @@ void ContinueUIManager::Initialize(int32_t stage, int64_t score, bool byBooster)
 void ContinueUIManager::Update() {
     if (!IsShown()) return;
     CheckContinueTime();
-    if (auto* panel = objContinueUI->GetComponent<platform::Panel>(); panel && panel->alpha < 1)
-        panel->alpha = std::min(1.0f, panel->alpha + platform::Time::deltaTime() / kPopupFadeSeconds);
+    screens::FadeInPanel(objContinueUI);
 }
 
 void ContinueUIManager::CheckContinueTime() {

@@ -31,7 +31,7 @@ platform::Task CompletionTask(LoadingUIManager* self) {
         if (const UserDataManager* user = UserDataManager::Instance()) coin->SetUserCoin(user->GetUserData().CoinAmount);
     if (data) data->CheckCurrentSkinAvailable();
     self->bIsLoading = false;
-    screens::Show(self->gameObject().FindChild("Loading"), false);
+    self->HideRoot();
     UIManager::Instance()->eBeforeState = UIManager::eUIState_Loading;
     Log::Notice("[LoadingUIManager] loading complete");
     TitleUIManager::Instance()->Initialize();
@@ -54,6 +54,7 @@ void LoadingUIManager::Awake() {
 }
 
 bool LoadingUIManager::IsShown() const { return screens::IsShown(objLoadingUI); }
+void LoadingUIManager::HideRoot() { screens::Show(objLoadingUI, false); }
 
 void LoadingUIManager::Initialize() {
     UIManager::Instance()->SetNowState(UIManager::eUIState_Loading);

@@ -19,6 +19,7 @@ public:
 
     bool bIsLoading = false;
     bool IsShown() const;
+    void HideRoot();
     void Awake() override;
 
 private:

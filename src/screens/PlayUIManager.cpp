@@ -30,7 +30,6 @@ constexpr double kBoosterShowSeconds = 1.5;
 constexpr float kStageTextAnimScale = 1.3f;
 constexpr float kStageTextAnimSeconds = 0.06f;
 constexpr float kFlightPerSecond = 0.5f;  // each flight lasts 2 s
-constexpr float kDimAlpha = 0.75f;
 
 GamePlayManager* Run() { return GamePlayManager::Instance(); }
 float H() { return UIManager::Instance()->vResolScreen.y; }
@@ -93,7 +92,7 @@ void PlayUIManager::Initialize() {
     UIManager* ui = UIManager::Instance();
     ui->SetNowState(UIManager::eUIState_Playing);
     screens::Show(objPlayUI, true);
-    screens::Show(LoadingUIManager::Instance()->gameObject().FindChild("Loading"), false);
+    LoadingUIManager::Instance()->HideRoot();
     TitleUIManager::Instance()->HideTitleUI();
     TitleUIManager::Instance()->ShowCommonTitle(false);
     ResultUIManager::Instance()->HideRoot();
@@ -347,7 +346,7 @@ void PlayUIManager::PauseBtn() {
     AnalyticsManager::SendEvent(AnalyticsEventType::Play_Pause);
     platform::Time::SetTimeScale(0);
     screens::Show(objPause, true);
-    ui->ShowBlackBG(objBlackUI, true, kDimAlpha);
+    ui->ShowBlackBG(objBlackUI, true, screens::kDimAlpha);
     Log::Notice("[PlayUIManager] PauseBtn");
 }
 

@@ -23,7 +23,6 @@
 #include "services/SocialManager.h"
 
 namespace {
-constexpr float kPopupFadeSeconds = 0.3f;
 const char* const kBursts[] = {"Board/Congratulation/FirstParticle", "Board/Congratulation/FirstParticle2",
                                "Board/Congratulation/MidParticle",   "Board/Congratulation/MidParticle2",
                                "Board/Congratulation/LastParticle",  "Board/Congratulation/LastParticle2"};
@@ -45,12 +44,12 @@ void ResultUIManager::HideRoot() { screens::Show(objResultUI, false); }
 void ResultUIManager::Initialize() {
     UIManager* ui = UIManager::Instance();
     ui->SetNowState(UIManager::eUIState_Result);
-    screens::Show(LoadingUIManager::Instance()->gameObject().FindChild("Loading"), false);
+    LoadingUIManager::Instance()->HideRoot();
     ContinueUIManager::Instance()->HideRoot();
     TitleUIManager::Instance()->HideTitleUI();
     TitleUIManager::Instance()->ShowCommonTitle(false);
     if (CoinUIManager* coin = CoinUIManager::Instance()) coin->Initialize();
-    ui->ShowBlackBG(PlayUIManager::Instance()->BlackUI(), true, 0.75f);
+    ui->ShowBlackBG(PlayUIManager::Instance()->BlackUI(), true, screens::kDimAlpha);
 
     screens::Show(objCongratulation, false);
     screens::Show(objResultUI, true);
@@ -96,8 +95,7 @@ void ResultUIManager::Update() {
         auto* burst = last ? last->GetComponent<platform::ParticleBurst>() : nullptr;
         if (burst && !burst->IsPlaying()) ShowConEffect();
     }
-    if (auto* panel = objResultUI->GetComponent<platform::Panel>(); panel && panel->alpha < 1)
-        panel->alpha = std::min(1.0f, panel->alpha + platform::Time::deltaTime() / kPopupFadeSeconds);
+    screens::FadeInPanel(objResultUI);
 }
 
 void ResultUIManager::ShowConEffect() {

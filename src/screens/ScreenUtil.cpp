@@ -1,10 +1,13 @@
 #include "screens/ScreenUtil.h"
 
+#include <algorithm>
+
 #include "core/Format.h"
 #include "core/GameError.h"
 #include "core/GameInstance.h"
 #include "core/Log.h"
 #include "platform/Scene.h"
+#include "platform/Time.h"
 
 namespace screens {
 
@@ -48,6 +51,11 @@ void Show(platform::GameObject* object, bool shown) {
 }
 
 bool IsShown(const platform::GameObject* object) { return object && object->activeSelf(); }
+
+void FadeInPanel(platform::GameObject* root) {
+    if (auto* panel = root ? root->GetComponent<platform::Panel>() : nullptr; panel && panel->alpha < 1)
+        panel->alpha = std::min(1.0f, panel->alpha + platform::Time::deltaTime() / kPopupFadeSeconds);
+}
 
 void SetText(platform::Label* label, std::string text) {
     if (label) label->text = std::move(text);

@@ -12,6 +12,10 @@
 
 namespace screens {
 
+// The black layer behind a popup, and how long a popup takes to fade in or out.
+inline constexpr float kDimAlpha = 0.75f;
+inline constexpr float kPopupFadeSeconds = 0.3f;
+
 // The child at `path` under `root`; logs an error naming both when it is missing.
 platform::GameObject* Child(platform::GameObject* root, std::string_view path);
 platform::Label* LabelAt(platform::GameObject* root, std::string_view path);
@@ -23,6 +27,8 @@ platform::Button* ButtonAt(platform::GameObject* root, std::string_view path);
 void OnClick(platform::GameObject* root, std::string_view path, std::function<void()> handler);
 
 void Show(platform::GameObject* object, bool shown);
+// One frame of a popup's fade-in: its panel's alpha rises to 1 over kPopupFadeSeconds of game time.
+void FadeInPanel(platform::GameObject* root);
 bool IsShown(const platform::GameObject* object);
 void SetText(platform::Label* label, std::string text);
 // Sets the sprite and, when the object is a button, its normal and pressed sprites.

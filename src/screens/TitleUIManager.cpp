@@ -43,8 +43,6 @@ constexpr double kInternetCheckSeconds = 5.0;
 constexpr float kStartAnimSeconds = 0.5f;
 constexpr float kStartAnimStepSeconds = 0.26f;
 constexpr float kStartAnimGroupDelay = 0.08f;
-constexpr float kPopupFadeSeconds = 0.3f;
-constexpr float kDimAlpha = 0.75f;
 
 float BoosterValue(BoosterEffectType type) {
     const BoosterManager* boosters = BoosterManager::Instance();
@@ -139,7 +137,7 @@ void TitleUIManager::Initialize() {
     ResultUIManager::Instance()->HideRoot();
     BGUIManager::Instance()->Initialize();
 
-    ui->ShowBlackBG(objBlackUI, false, kDimAlpha);
+    ui->ShowBlackBG(objBlackUI, false, screens::kDimAlpha);
     screens::Show(panelBlackUICoinGet, false);
 
     // Back to the document's layout before recording the animation's start positions.
@@ -231,12 +229,12 @@ void TitleUIManager::CheckOffLineReward() {
     UIManager* ui = UIManager::Instance();
     if (minutes < kOfflineRewardUpdateMinutes) {
         screens::Show(objOfflineReWardPopUp, false);
-        ui->ShowBlackBG(objBlackUI, false, kDimAlpha);
+        ui->ShowBlackBG(objBlackUI, false, screens::kDimAlpha);
         return;
     }
     WebViewController::Show(false);
     screens::Show(objOfflineReWardPopUp, true);
-    ui->ShowBlackBG(objBlackUI, true, kDimAlpha);
+    ui->ShowBlackBG(objBlackUI, true, screens::kDimAlpha);
     const int64_t units = minutes / kOfflineRewardUpdateMinutes;
     int32_t coins = static_cast<int32_t>(static_cast<float>(units * kOfflineRewardCoinMin) *
                                          (1.0f + BoosterValue(BoosterEffectType::OfflineRewardCoinBonusRatio)));
@@ -399,7 +397,7 @@ void TitleUIManager::ClickFreeCoinBtn() {
         },
         [this] {
             NoticeUIManager::Instance()->Initialize(ConstStringEnum::UI_Notice_Fail_NoAds, 1, ConstStringEnum::UI_Notice_Title);
-            UIManager::Instance()->ShowBlackBG(objBlackUI, false, kDimAlpha);
+            UIManager::Instance()->ShowBlackBG(objBlackUI, false, screens::kDimAlpha);
         });
 }
 
@@ -444,10 +442,10 @@ void TitleUIManager::ShowCoinGetEffect(int64_t nAddCoin) {
 }
 
 platform::Task TitleUIManager::CoinEffectFadeIn() {
-    coinEffectAlpha_ = kDimAlpha;
+    coinEffectAlpha_ = screens::kDimAlpha;
     SetPanelAlpha(panelBlackUICoinGet, coinEffectAlpha_);
     screens::Show(CoinGetEffect, true);
-    UIManager::Instance()->ShowBlackBG(objBlackUI, false, kDimAlpha);
+    UIManager::Instance()->ShowBlackBG(objBlackUI, false, screens::kDimAlpha);
     SoundManager::Instance()->PlaySFX(SoundManager::eSFX_RewardCoin);
     Invoke("HideCoinGetEffect", 2.0, [this] { HideCoinGetEffect(); });
     co_return;
@@ -459,9 +457,9 @@ void TitleUIManager::HideCoinGetEffect() {
 }
 
 platform::Task TitleUIManager::CoinEffectFadeOut() {
-    coinEffectAlpha_ = kDimAlpha;
+    coinEffectAlpha_ = screens::kDimAlpha;
     while (true) {
-        coinEffectAlpha_ -= platform::Time::deltaTime() / kPopupFadeSeconds * kDimAlpha;
+        coinEffectAlpha_ -= platform::Time::deltaTime() / screens::kPopupFadeSeconds * screens::kDimAlpha;
         SetPanelAlpha(panelBlackUICoinGet, std::max(coinEffectAlpha_, 0.0f));
         if (coinEffectAlpha_ <= 0) {
             screens::Show(CoinGetEffect, false);
