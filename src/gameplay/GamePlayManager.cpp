@@ -401,38 +401,32 @@ void GamePlayManager::CleanUpFever() {
     bIsFever = bIsSuperPower = false;
 }
 
-void GamePlayManager::DestroyAllBlock(bool isFeverEnd) {
+namespace {
+// Destroys the live play and bomb blocks that `pick` chooses (each snapshot ends before the next begins).
+template <typename Pick>
+void DestroyBlocksWhere(Pick pick, bool isFeverEnd) {
     ObjectPoolManager* pools = ObjectPoolManager::Instance();
     {
         auto blocks = pools->ActivatedPlayBlocks();
-        for (PlayBlock* block : blocks) block->DestroyBlock(true, isFeverEnd);
+        for (PlayBlock* block : blocks)
+            if (pick(*block)) block->DestroyBlock(true, isFeverEnd);
     }
     auto bombs = pools->ActivatedBombBlocks();
-    for (BombBlock* bomb : bombs) bomb->DestroyBlock();
+    for (BombBlock* bomb : bombs)
+        if (pick(*bomb)) bomb->DestroyBlock();
+}
+}  // namespace
+
+void GamePlayManager::DestroyAllBlock(bool isFeverEnd) {
+    DestroyBlocksWhere([](const Block&) { return true; }, isFeverEnd);
 }
 
 void GamePlayManager::DestroyBlocksInLine(int32_t nLine) {
-    ObjectPoolManager* pools = ObjectPoolManager::Instance();
-    {
-        auto blocks = pools->ActivatedPlayBlocks();
-        for (PlayBlock* block : blocks)
-            if (block->Checker.nLine == nLine) block->DestroyBlock(true, false);
-    }
-    auto bombs = pools->ActivatedBombBlocks();
-    for (BombBlock* bomb : bombs)
-        if (bomb->Checker.nLine == nLine) bomb->DestroyBlock();
+    DestroyBlocksWhere([nLine](const Block& b) { return b.Checker.nLine == nLine; }, false);
 }
 
 void GamePlayManager::DestroyBlocksInSlot(int32_t nSlot) {
-    ObjectPoolManager* pools = ObjectPoolManager::Instance();
-    {
-        auto blocks = pools->ActivatedPlayBlocks();
-        for (PlayBlock* block : blocks)
-            if (block->Checker.nSlot == nSlot) block->DestroyBlock(true, false);
-    }
-    auto bombs = pools->ActivatedBombBlocks();
-    for (BombBlock* bomb : bombs)
-        if (bomb->Checker.nSlot == nSlot) bomb->DestroyBlock();
+    DestroyBlocksWhere([nSlot](const Block& b) { return b.Checker.nSlot == nSlot; }, false);
 }
 
 void GamePlayManager::ClearAllBlock() { ObjectPoolManager::Instance()->FreeEverything(); }
