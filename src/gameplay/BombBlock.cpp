@@ -137,7 +137,7 @@ void BombBlock::Initialize(const BlockData& block, int32_t nLine) {
     fEndY = playfield::FallEndY(fieldHeight);
     fDistance = fStartY - fEndY;
     SetPosition(playfield::SlotX(block.nSlot), fStartY);
-    fall_.Start(fStartY, fEndY, fDistance / ((fSpeed + block.fMovementSpeed) * PlayConstants::BlockHeight));
+    StartFall(fieldHeight);
 
     SoundManager* sound = SoundManager::Instance();
     sfxHitClip = StageSpecBlock_ ? sound->GetSFXAudioClip(StageSpecBlock_->HitSound) : SoundManager::Clip{};

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "gameplay/Block.h"
+#include "gameplay/PlayField.h"
 
 struct StageSpec;
 struct StageSpecBlock;
@@ -40,7 +41,7 @@ public:
     // The blink period for a fall progress g (0 at the start, 1 at the blast height).
     static float BlinkPeriod(float g, float current);
 
-    static constexpr float PlayConstants_BombExplodeY = -220.0f;
+    static constexpr float PlayConstants_BombExplodeY = PlayConstants::BombExplodeY;
     static constexpr float BlastVisualSeconds = 0.5f;
 
     void Bind();
