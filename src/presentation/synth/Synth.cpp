@@ -137,8 +137,10 @@ struct Envelope {
     }
 };
 
+// The longest an instrument's note rings on after its gate: the envelope's own minimums included.
 double InstrumentTail(const Instrument& ins) {
-    return std::max(ins.attack, 0.001f) + std::max(ins.decay, 0.001f) + std::max(ins.release, 0.003f);
+    const Envelope e(ins, 0);
+    return e.attack + e.decay + e.release;
 }
 
 double EffectsTail(const Recipe& r) {
@@ -151,8 +153,7 @@ double EffectsTail(const Recipe& r) {
     return std::min(tail, kMaxTailSeconds);
 }
 
-void RenderVoice(const Recipe& recipe, const Instrument& ins, float pitch, const NoteEvent& note, uint32_t seed,
-                 Mixdown& mix) {
+void RenderVoice(const Instrument& ins, float pitch, const NoteEvent& note, uint32_t seed, Mixdown& mix) {
     const Envelope env(ins, note.gateSeconds);
     const size_t start = static_cast<size_t>(std::llround(note.startSeconds * kRate));
     if (start >= mix.frames) return;
@@ -169,7 +170,6 @@ void RenderVoice(const Recipe& recipe, const Instrument& ins, float pitch, const
     panGains(ins.pan, gainL, gainR);
     const float sendEcho = mix.echo.empty() ? 0.0f : ins.echoSend * gain;
     const float sendReverb = mix.reverb.empty() ? 0.0f : ins.reverbSend * gain;
-    (void)recipe;
 
     const bool white = ins.wave == Wave::Noise && pitch >= kWhiteNoise;
     const int voices = ins.wave == Wave::Noise ? 1 : ins.unison;
@@ -408,7 +408,7 @@ platform::AudioClip Render(const Recipe& recipe) {
             const Instrument& ins = recipe.instruments[index];
             for (size_t p = 0; p < note.pitches.size(); ++p) {
                 const uint32_t seed = Mix(Mix(noteIndex, static_cast<uint32_t>(index)), static_cast<uint32_t>(p));
-                RenderVoice(recipe, ins, note.pitches[p], note, seed, mix);
+                RenderVoice(ins, note.pitches[p], note, seed, mix);
             }
         }
     }
