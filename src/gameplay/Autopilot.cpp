@@ -18,14 +18,13 @@
 #include "presentation/ObjectPoolManager.h"
 
 namespace {
-constexpr float kBlockHalf = 100.0f;      // half a line
+constexpr float kBlockHalf = PlayConstants::BlockHeight / 2;
 constexpr float kSafetySeconds = 0.25f;   // margin a careful player keeps
 constexpr float kHorizonSeconds = 4.0f;   // how far ahead the bot plans
 constexpr float kSteerGain = 0.5f;        // share of the remaining distance closed per frame
 
 int ColumnOf(float x) {
-    const int c = static_cast<int>(std::lround((x + 412.0f) / 206.0f)) + 1;
-    return std::clamp(c, 1, Autopilot::kColumns);
+    return std::clamp(playfield::SlotOf(x), 1, Autopilot::kColumns);
 }
 }  // namespace
 

@@ -3,8 +3,10 @@
 // the play layer, in layout units: 1024 wide, height H from the screen's aspect ratio, origin at
 // the centre, y up. Speeds of falling things are in lines (200 layout units) per second.
 #include <array>
+#include <cmath>
 #include <cstdint>
 
+#include "data/PatternReader.h"
 #include "platform/Math.h"
 
 struct PlayConstants {
@@ -42,7 +44,7 @@ struct PlayConstants {
     static constexpr float BombExplodeY = -220.0f;
     static constexpr float WhiteFadePerSecond = 2.0f;
 
-    static constexpr int FeverMapId = 200;
+    static constexpr int FeverMapId = PatternReader::FeverMapId;
     static constexpr int FirstMapId = 101;
     static constexpr int MapCount = 5;                  // maps 101 to 105
 
@@ -53,8 +55,13 @@ struct PlayConstants {
 
 namespace playfield {
 
+constexpr float FirstSlotX = -412.0f;
+constexpr float SlotSpacing = 206.0f;
+
 // x of a pattern slot 1 to 5.
-constexpr float SlotX(int slot) { return -412.0f + 206.0f * static_cast<float>(slot - 1); }
+constexpr float SlotX(int slot) { return FirstSlotX + SlotSpacing * static_cast<float>(slot - 1); }
+// The slot whose x is nearest to `x` (not clamped to 1 to 5).
+inline int SlotOf(float x) { return static_cast<int>(std::lround((x - FirstSlotX) / SlotSpacing)) + 1; }
 
 // Where line L of a pattern (from 0) starts: above the top edge.
 constexpr float LineStartY(int line, float fieldHeight, float extraY = 0.0f) {

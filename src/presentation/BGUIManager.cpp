@@ -4,6 +4,7 @@
 
 #include "core/GameInstance.h"
 #include "core/Log.h"
+#include "gameplay/PlayField.h"
 #include "gameplay/RunData.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -14,7 +15,7 @@
 #include "screens/UIManager.h"
 
 namespace {
-constexpr int32_t kSeaMap = 101;
+constexpr int32_t kSeaMap = PlayConstants::FirstMapId;
 constexpr std::string_view kSeaPicture = "BG/bg_sea_01";
 constexpr std::string_view kSeaBottom = "bg_sea_02";
 }  // namespace
