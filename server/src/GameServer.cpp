@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/ClientConstants.h"
+
 namespace volleyserver {
 
 namespace {
@@ -54,7 +56,7 @@ const char* DefaultMessage(int status) {
 // A new player owns the default plane and bullet, as the game itself assumes.
 Progress NewProgress() {
     Progress progress;
-    progress.SkinList = {1001, 10001};
+    progress.SkinList = {ClientConstants::DefaultPlaneUniqueID, ClientConstants::DefaultBulletUniqueID};
     return progress;
 }
 

@@ -5,4 +5,8 @@
 namespace ClientConstants {
 // Boosters have levels 0 (not bought) to this one.
 inline constexpr int32_t BoosterMaxLevel = 20;
+// What every player owns from the start: the first plane, bullet and music track.
+inline constexpr int32_t DefaultPlaneUniqueID = 1001;
+inline constexpr int32_t DefaultBulletUniqueID = 10001;
+inline constexpr int32_t DefaultBGMUniqueID = 101;
 }  // namespace ClientConstants

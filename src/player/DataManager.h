@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "customization/OwnershipSource.h"
+#include "data/ClientConstants.h"
 #include "data/ConstStringEnum.h"
 #include "player/ServerSync.h"
 #include "player/TodayPlayData.h"
@@ -171,9 +172,9 @@ public:
     std::vector<int32_t> SelectBGMList;
     bool bIsNetwork = false;
 
-    static constexpr int32_t DefaultPlaneUniqueID = 1001;
-    static constexpr int32_t DefaultBulletUniqueID = 10001;
-    static constexpr int32_t DefaultBGMUniqueID = 101;
+    static constexpr int32_t DefaultPlaneUniqueID = ClientConstants::DefaultPlaneUniqueID;
+    static constexpr int32_t DefaultBulletUniqueID = ClientConstants::DefaultBulletUniqueID;
+    static constexpr int32_t DefaultBGMUniqueID = ClientConstants::DefaultBGMUniqueID;
     static constexpr int32_t TodayFirstLoginGiftMinutes = 15;
 
 private:

@@ -12,8 +12,6 @@ using ordered_json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int32_t kDefaultPlane = 1001;
-constexpr int32_t kDefaultBullet = 10001;
 constexpr int32_t kFirstBoosterType = 1;
 constexpr int32_t kLastBoosterType = 6;
 
@@ -192,7 +190,7 @@ RecordRepairs RepairUserData(UserData& record) {
         if (seen.insert(id).second) skins.push_back(id);
         else repairs.push_back(Format("skin {0} listed twice", id));
     }
-    for (int32_t id : {kDefaultPlane, kDefaultBullet}) {
+    for (int32_t id : {ClientConstants::DefaultPlaneUniqueID, ClientConstants::DefaultBulletUniqueID}) {
         if (seen.insert(id).second) {
             skins.push_back(id);
             repairs.push_back(Format("default skin {0} added", id));

@@ -18,6 +18,7 @@
 #include "data/AchievementSpecManager.h"
 #include "data/BoosterSpecManager.h"
 #include "data/CSVReader.h"
+#include "data/ClientConstants.h"
 #include "data/ConstStringManager.h"
 #include "data/PatternReader.h"
 #include "data/SpecLoader.h"
@@ -25,6 +26,7 @@
 #include "data/StageSpecBlockManager.h"
 #include "data/StageSpecItemManager.h"
 #include "data/StageSpecManager.h"
+#include "gameplay/PlayField.h"
 #include "data/StageSpecMapManager.h"
 #include "data/records/ConstStringDataSpec.h"
 #include "platform/Resources.h"
@@ -38,12 +40,12 @@ constexpr size_t kPatternsPerRange = 3;
 constexpr size_t kFeverPatterns = 8;
 constexpr int32_t kBlockIds = 8;
 constexpr int32_t kItemIds = 8;
-constexpr int32_t kDefaultPlane = 1001;
-constexpr int32_t kDefaultBullet = 10001;
-constexpr int32_t kDefaultTrack = 101;
+constexpr int32_t kDefaultPlane = ClientConstants::DefaultPlaneUniqueID;
+constexpr int32_t kDefaultBullet = ClientConstants::DefaultBulletUniqueID;
+constexpr int32_t kDefaultTrack = ClientConstants::DefaultBGMUniqueID;
 constexpr int32_t kPlaneGroups = 6;
 constexpr int32_t kBulletGroups = 2;
-constexpr float kShootingSpeedMin = 0.025f;
+constexpr float kShootingSpeedMin = PlayConstants::ShootingSpeedMin;
 constexpr LanguageType kLanguages[] = {LanguageType::EN, LanguageType::KO, LanguageType::PT, LanguageType::ES,
                                        LanguageType::TW, LanguageType::CN, LanguageType::TH};
 
