@@ -26,9 +26,9 @@
 #include "data/StageSpecBlockManager.h"
 #include "data/StageSpecItemManager.h"
 #include "data/StageSpecManager.h"
-#include "gameplay/PlayField.h"
 #include "data/StageSpecMapManager.h"
 #include "data/records/ConstStringDataSpec.h"
+#include "gameplay/PlayField.h"
 #include "platform/Resources.h"
 
 namespace {
