@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
+
+#include "player/UserData.h"
 
 namespace volleyserver {
 
@@ -178,21 +179,8 @@ std::string WriteRecord(const ServerFields& server, const Progress& progress) {
 }
 
 int64_t DecodeHighScore(std::string_view base64) {
-    if (base64.empty() || base64.size() % 4 != 0) return 0;
-    std::string bytes(base64.size() / 4 * 3, '\0');
-    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                       reinterpret_cast<const unsigned char*>(base64.data()), static_cast<int>(base64.size()));
-    if (length < 0) return 0;
-    size_t size = static_cast<size_t>(length);
-    // EVP_DecodeBlock counts the padding as zero bytes.
-    if (base64.ends_with("==")) size -= 2;
-    else if (base64.ends_with("=")) size -= 1;
-    bytes.resize(size);
-    const Json document = Json::parse(bytes, nullptr, false);
-    if (!document.is_object()) return 0;
-    const auto it = document.find("HighScore");
-    if (it == document.end() || !it->is_number_integer()) return 0;
-    return it->get<int64_t>();
+    // Read as the game reads it, so both agree on which of two records holds the better score.
+    return OtherUserData(base64).HighScore;
 }
 
 void MergeUpload(Progress& stored, const Progress& upload) {
