@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ServerClock.h"
+#include "data/ClientConstants.h"
 
 namespace volleyserver {
 
@@ -26,7 +27,7 @@ struct ServerOptions {
     bool accessLog = false;                 // one line per request on standard output
     int threads = 64;                       // request handler threads; each open connection holds one
     std::optional<ServerTime> clockStart;   // `--clock`: the calendar's start
-    std::vector<std::string> products = {"K815"};
+    std::vector<std::string> products = {ClientConstants::ProductCode};
 };
 
 struct ParsedOptions {

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 namespace ClientConstants {
+// The game's product code: sent with every login and bound into its tokens.
+inline constexpr const char* ProductCode = "K815";
 // Boosters have levels 0 (not bought) to this one.
 inline constexpr int32_t BoosterMaxLevel = 20;
 // What every player owns from the start: the first plane, bullet and music track.

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "data/ClientConstants.h"
+
 struct DeploymentSettings {
     // The product code in every server path (also the cross-promotion "pid").
-    static constexpr const char* ProductCode = "K815";
+    static constexpr const char* ProductCode = ClientConstants::ProductCode;
 
     std::string serverAddress = "https://localhost:8443";  // https origin of the game server
     // PEM file of the certificates that the game server's certificate must chain to. Empty = the

@@ -47,7 +47,6 @@ constexpr const char* kUnsyncedId = "UserDataUnsyncedID";
 constexpr const char* kStashedRecord = "UserDataUnsyncedOther";
 constexpr const char* kStashedId = "UserDataUnsyncedOtherID";
 
-constexpr const char* kProductCode = "K815";
 constexpr int32_t kFirstBoosterType = 1;
 constexpr int32_t kLastBoosterType = 6;
 
@@ -61,7 +60,7 @@ std::string DefaultDeviceIdentifier() {
     std::ifstream in("/etc/machine-id");
     std::getline(in, machine);
     if (machine.empty()) machine = "no-machine-id";
-    const std::string input = machine + kProductCode;
+    const std::string input = machine + ClientConstants::ProductCode;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     EVP_Digest(input.data(), input.size(), digest, &size, EVP_sha256(), nullptr);
