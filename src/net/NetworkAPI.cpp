@@ -92,24 +92,35 @@ void NetworkAPI::DefaultFailOver(int32_t status, const std::string& response, co
     if (failover) failover(status);
 }
 
-void NetworkAPI::Get(const std::string& path, std::optional<RequestContent> content, std::function<void()> callback,
-                     Failover failover) {
+void NetworkAPI::SendIgnoringValue(const std::string& path, HttpMethod method, std::optional<RequestContent> content,
+                                   std::function<void()> callback, Failover failover) {
     Send<std::string>(
-        path, HttpMethod::Get, std::move(content),
+        path, method, std::move(content),
         [callback = std::move(callback)](std::optional<std::string>) {
             if (callback) callback();
         },
         std::move(failover));
 }
 
+void NetworkAPI::Get(const std::string& path, std::optional<RequestContent> content, std::function<void()> callback,
+                     Failover failover) {
+    SendIgnoringValue(path, HttpMethod::Get, std::move(content), std::move(callback), std::move(failover));
+}
+
 void NetworkAPI::Post(const std::string& path, std::optional<RequestContent> content, std::function<void()> callback,
                       Failover failover) {
-    Send<std::string>(
-        path, HttpMethod::Post, std::move(content),
-        [callback = std::move(callback)](std::optional<std::string>) {
-            if (callback) callback();
+    SendIgnoringValue(path, HttpMethod::Post, std::move(content), std::move(callback), std::move(failover));
+}
+
+void NetworkAPI::PostForResult(const std::string& path, std::optional<RequestContent> content, ResultCallback callback) {
+    Post(
+        path, std::move(content),
+        [callback] {
+            if (callback) callback(true, 200);
         },
-        std::move(failover));
+        [callback](int32_t status) {
+            if (callback) callback(false, status);
+        });
 }
 
 std::string NetworkAPI::UserPath(const std::string& id) {
@@ -155,38 +166,17 @@ void NetworkAPI::GetUserData(const std::string& beforeID, const std::string& id,
 void NetworkAPI::UpdateUserData(const std::string& id, const UserData& data, ResultCallback callback) {
     const std::string path = Format("{0}/{1}", UserPath(id), data.UserIndex);
     // The record's own JSON form, member order and unknown members included.
-    RequestContent body = RequestContent::parse(data.ToJson());
-    Post(
-        path, std::move(body),
-        [callback] {
-            if (callback) callback(true, 200);
-        },
-        [callback](int32_t status) {
-            if (callback) callback(false, status);
-        });
+    PostForResult(path, RequestContent::parse(data.ToJson()), std::move(callback));
 }
 
 void NetworkAPI::AddSkin(const std::string& id, int32_t userIndex, int32_t type, ResultCallback callback) {
-    Post(
-        Format("{0}/addskin/{1}/{2}", UserPath(id), userIndex, type), std::nullopt,
-        [callback] {
-            if (callback) callback(true, 200);
-        },
-        [callback](int32_t status) {
-            if (callback) callback(false, status);
-        });
+    PostForResult(Format("{0}/addskin/{1}/{2}", UserPath(id), userIndex, type), std::nullopt, std::move(callback));
 }
 
 void NetworkAPI::SetBoosterLevel(const std::string& id, int32_t userIndex, int32_t type, int32_t level,
                                  ResultCallback callback) {
-    Post(
-        Format("{0}/setbooster/{1}/{2}/{3}", UserPath(id), userIndex, type, level), std::nullopt,
-        [callback] {
-            if (callback) callback(true, 200);
-        },
-        [callback](int32_t status) {
-            if (callback) callback(false, status);
-        });
+    PostForResult(Format("{0}/setbooster/{1}/{2}/{3}", UserPath(id), userIndex, type, level), std::nullopt,
+                  std::move(callback));
 }
 
 void NetworkAPI::AdsFinished(const std::string& id, int32_t adsType, bool isRewardAds) {

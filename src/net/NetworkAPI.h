@@ -97,6 +97,11 @@ private:
                          });
     }
     static std::string UserPath(const std::string& id);
+    // A request whose answer's value is not read: `callback` on success, `failover` with the status otherwise.
+    static void SendIgnoringValue(const std::string& path, HttpMethod method, std::optional<RequestContent> content,
+                                  std::function<void()> callback, Failover failover);
+    // A post whose outcome goes to a ResultCallback: (true, 200) or (false, status).
+    static void PostForResult(const std::string& path, std::optional<RequestContent> content, ResultCallback callback);
 };
 
 template <typename T>
