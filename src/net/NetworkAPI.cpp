@@ -112,7 +112,8 @@ void NetworkAPI::Post(const std::string& path, std::optional<RequestContent> con
     SendIgnoringValue(path, HttpMethod::Post, std::move(content), std::move(callback), std::move(failover));
 }
 
-void NetworkAPI::PostForResult(const std::string& path, std::optional<RequestContent> content, ResultCallback callback) {
+void NetworkAPI::PostForResult(const std::string& path, std::optional<RequestContent> content,
+                               ResultCallback callback) {
     Post(
         path, std::move(content),
         [callback] {
