@@ -365,22 +365,17 @@ int32_t DataManager::CountOwned(bool planes) const {
     return count;
 }
 
-void DataManager::AddUnlockPlane(int32_t id) {
+void DataManager::AddUnlockPlane(int32_t id) { AddUnlockSkin(id, true); }
+void DataManager::AddUnlockBullet(int32_t id) { AddUnlockSkin(id, false); }
+
+void DataManager::AddUnlockSkin(int32_t id, bool plane) {
     userData_.AddSkin(id);
     MarkRecordChanged();
     SaveLocalData();
-    if (hooks_.planeCountAchievement) hooks_.planeCountAchievement(CountOwned(true));
+    const auto& achievement = plane ? hooks_.planeCountAchievement : hooks_.bulletCountAchievement;
+    if (achievement) achievement(CountOwned(plane));
     if (CanUpload()) server_.AddSkin(UserId(), userData_.GetUserData().UserIndex, id);
     // The price already left in an upload of its own; this one carries the skin with it.
-    SaveServerData();
-}
-
-void DataManager::AddUnlockBullet(int32_t id) {
-    userData_.AddSkin(id);
-    MarkRecordChanged();
-    SaveLocalData();
-    if (hooks_.bulletCountAchievement) hooks_.bulletCountAchievement(CountOwned(false));
-    if (CanUpload()) server_.AddSkin(UserId(), userData_.GetUserData().UserIndex, id);
     SaveServerData();
 }
 
@@ -587,15 +582,14 @@ void DataManager::FinishLogin(const std::string& beforeID, const std::string& id
     }
     const int32_t newIndex = userData_.GetUserData().UserIndex;
     Log::Notice("[DataManager] USERID {0} to {1}", oldIndex, newIndex);
-    if (oldIndex == newIndex) {
-        ShowCoins();
-        if (callback) callback();
-        return;
-    }
     auto confirm = [this, callback]() {
         ShowCoins();
         if (callback) callback();
     };
+    if (oldIndex == newIndex) {
+        confirm();
+        return;
+    }
     auto cancel = [this]() {
         if (hooks_.socialSignOut) hooks_.socialSignOut();
     };

@@ -196,6 +196,7 @@ private:
                      std::function<void()> callback);
     bool IsSkinRowUnowned(int32_t id) const;
     int32_t CountOwned(bool planes) const;
+    void AddUnlockSkin(int32_t id, bool plane);
     // A "UserData" text that does not parse is kept under a key of its own before it is replaced.
     void KeepUnreadableRecord(const std::string& text, const std::string& error);
 
