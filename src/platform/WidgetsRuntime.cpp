@@ -23,6 +23,21 @@ float Hash01(uint32_t x) {
 }
 
 bool g_traditionalChinese = false;
+
+// The object's first enabled panel: it fades and orders everything under it.
+const Panel* OwnPanel(const GameObject& o) {
+    for (size_t i = 0; i < o.componentCount(); ++i) {
+        const Component& c = o.component(i);
+        if (EngineCore::RoleOf(c) == EngineCore::kPanel && c.enabled()) return &static_cast<const Panel&>(c);
+    }
+    return nullptr;
+}
+
+// Shows one of a button's sprites (the pressed or the normal one) when the button names it.
+void ShowButtonSprite(Button& b, const std::string& sprite) {
+    if (!sprite.empty())
+        if (Sprite* s = b.GetComponent<Sprite>()) s->spriteName = sprite;
+}
 }  // namespace
 
 void PreferTraditionalChinese(bool traditional) { g_traditionalChinese = traditional; }
@@ -133,13 +148,7 @@ struct TouchHit {
 // scroll view whose window holds it.
 void FindTouchTargets(GameObject& o, int panelDepth, uint32_t& order, Vec2 point, TouchHit& best) {
     if (!o.activeInHierarchy()) return;
-    for (size_t i = 0; i < o.componentCount(); ++i) {
-        const Component& c = o.component(i);
-        if (EngineCore::RoleOf(c) == EngineCore::kPanel && c.enabled()) {
-            panelDepth = static_cast<const Panel&>(c).depth;
-            break;
-        }
-    }
+    if (const Panel* panel = OwnPanel(o)) panelDepth = panel->depth;
     const uint32_t here = order++;
     const Vec2 p = o.InverseTransformPoint(point);
     for (size_t i = 0; i < o.componentCount(); ++i) {
@@ -173,8 +182,7 @@ void EngineCore::HandleTouch() {
         if (Button* b = best.button) {
             b->pressed_ = true;
             pressedButton_ = b->WeakAs<Button>();
-            if (!b->pressedSprite.empty())
-                if (Sprite* s = b->GetComponent<Sprite>()) s->spriteName = b->pressedSprite;
+            ShowButtonSprite(*b, b->pressedSprite);
         }
         // A blocker over the scroll view keeps the finger off it too; one under it does not.
         const bool blocked = best.found && !best.button &&
@@ -207,8 +215,7 @@ void EngineCore::HandleTouch() {
             // A drag is not a click.
             if (Button* b = pressedButton_.Get()) {
                 b->pressed_ = false;
-                if (!b->normalSprite.empty())
-                    if (Sprite* s = b->GetComponent<Sprite>()) s->spriteName = b->normalSprite;
+                ShowButtonSprite(*b, b->normalSprite);
             }
             pressedButton_.Reset();
         }
@@ -219,8 +226,7 @@ void EngineCore::HandleTouch() {
     pressedButton_.Reset();
     if (!b) return;
     b->pressed_ = false;
-    if (!b->normalSprite.empty())
-        if (Sprite* s = b->GetComponent<Sprite>()) s->spriteName = b->normalSprite;
+    ShowButtonSprite(*b, b->normalSprite);
     if (!b->isActiveAndEnabled() || !b->interactable || b->gameObject().isDestroying()) return;
     if (!b->EffectiveHitArea().Contains(b->gameObject().InverseTransformPoint(point))) return;
     ++b->clickCount_;
@@ -259,13 +265,9 @@ void CollectWidgets(const GameObject& o, const Affine2D& parentWorld, float alph
     const Affine2D world = parentWorld * o.localTransform();
     const ScrollView* scroll = nullptr;
     const size_t n = o.componentCount();
-    for (size_t i = 0; i < n; ++i) {
-        const Component& c = o.component(i);
-        if (EngineCore::RoleOf(c) == EngineCore::kPanel && c.enabled()) {
-            alpha *= static_cast<const Panel&>(c).alpha;
-            panelDepth = static_cast<const Panel&>(c).depth;
-            break;
-        }
+    if (const Panel* panel = OwnPanel(o)) {
+        alpha *= panel->alpha;
+        panelDepth = panel->depth;
     }
     for (size_t i = 0; i < n; ++i) {
         const Component& c = o.component(i);
