@@ -284,21 +284,12 @@ void EngineCore::SetEnabled(Component& c, bool enabled) {
 }
 
 void EngineCore::Reparent(GameObject& o, GameObject* parent, bool keepWorld) {
-    const Affine2D world = o.worldTransform();
-    std::vector<std::unique_ptr<GameObject>>& from = o.parent_ ? o.parent_->children_ : roots;
-    auto it = std::find_if(from.begin(), from.end(), [&](const auto& c) { return c.get() == &o; });
-    if (it == from.end()) throw std::logic_error("SetParent: \"" + o.name() + "\" is not where it should be");
-    std::unique_ptr<GameObject> self = std::move(*it);
-    from.erase(it);
+    const Affine2D world = keepWorld ? o.worldTransform() : Affine2D{};
+    std::unique_ptr<GameObject> self = o.TakeFrom(o.parent_ ? o.parent_->children_ : roots);
     o.parent_ = parent;
     if (parent) parent->children_.push_back(std::move(self));
     else roots.push_back(std::move(self));
-    if (keepWorld) {
-        const Affine2D local = parent ? parent->worldTransform().Inverse() * world : world;
-        o.localPosition_ = local.Translation();
-        o.localRotation_ = local.RotationDegrees();
-        o.localScale_ = local.Scale();
-    }
+    if (keepWorld) o.SetLocalFromWorld(world);
     // Taken out from under an object on its way out: it stays, unless it was destroyed itself.
     if (o.destroyPending_ && !(parent && parent->destroyPending_)) {
         const bool itself = std::any_of(pendingObjects_.begin(), pendingObjects_.end(),

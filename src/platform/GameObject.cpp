@@ -126,22 +126,28 @@ void GameObject::SetParent(GameObject* parent, bool keepWorld) {
     if (!inScene_) {
         // Inside a template tree only: a template root is owned by whoever holds it.
         if (!parent_ || !parent) throw std::logic_error("SetParent: \"" + name_ + "\" is a template root or would become one");
-        const Affine2D world = worldTransform();
-        auto& siblings = parent_->children_;
-        auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& c) { return c.get() == this; });
-        std::unique_ptr<GameObject> self = std::move(*it);
-        siblings.erase(it);
-        parent->children_.push_back(std::move(self));
+        const Affine2D world = keepWorld ? worldTransform() : Affine2D{};
+        parent->children_.push_back(TakeFrom(parent_->children_));
         parent_ = parent;
-        if (keepWorld) {
-            const Affine2D local = parent->worldTransform().Inverse() * world;
-            localPosition_ = local.Translation();
-            localRotation_ = local.RotationDegrees();
-            localScale_ = local.Scale();
-        }
+        if (keepWorld) SetLocalFromWorld(world);
         return;
     }
     EngineCore::Current().Reparent(*this, parent, keepWorld);
+}
+
+std::unique_ptr<GameObject> GameObject::TakeFrom(std::vector<std::unique_ptr<GameObject>>& list) {
+    auto it = std::find_if(list.begin(), list.end(), [this](const auto& c) { return c.get() == this; });
+    if (it == list.end()) throw std::logic_error("SetParent: \"" + name_ + "\" is not where it should be");
+    std::unique_ptr<GameObject> self = std::move(*it);
+    list.erase(it);
+    return self;
+}
+
+void GameObject::SetLocalFromWorld(const Affine2D& world) {
+    const Affine2D local = parent_ ? parent_->worldTransform().Inverse() * world : world;
+    localPosition_ = local.Translation();
+    localRotation_ = local.RotationDegrees();
+    localScale_ = local.Scale();
 }
 
 size_t GameObject::siblingIndex() const {

@@ -140,6 +140,11 @@ private:
     friend class EngineCore;
     friend class Component;
     friend class TemplateBuilder;
+
+    // Moving to another parent: this object taken out of `list` (throws when it is not there), and its
+    // local transform set so that it keeps `world` under its parent now.
+    std::unique_ptr<GameObject> TakeFrom(std::vector<std::unique_ptr<GameObject>>& list);
+    void SetLocalFromWorld(const Affine2D& world);
     explicit GameObject(std::string name);
     Component& Attach(std::unique_ptr<Component> component);
     template <typename T>
