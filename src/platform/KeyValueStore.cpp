@@ -242,20 +242,25 @@ bool KeyValueStore::Exec(const char* sql) {
     return rc == SQLITE_OK;
 }
 
-bool KeyValueStore::ReadNumber(std::string_view key, Kind kind, int64_t& out) const {
+template <typename Read>
+bool KeyValueStore::Lookup(std::string_view key, std::optional<Kind> kind, Read read) const {
     sqlite3_reset(get_);
     sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     bool found = false;
     if (sqlite3_step(get_) == SQLITE_ROW) {
         const auto* storedKind = reinterpret_cast<const char*>(sqlite3_column_text(get_, 0));
-        if (storedKind && std::string_view(storedKind) == KindName(kind)) {
-            out = sqlite3_column_int64(get_, 1);
+        if (!kind || (storedKind && std::string_view(storedKind) == KindName(*kind))) {
+            read(get_);
             found = true;
         }
     }
     sqlite3_reset(get_);
     sqlite3_clear_bindings(get_);
     return found;
+}
+
+bool KeyValueStore::ReadNumber(std::string_view key, Kind kind, int64_t& out) const {
+    return Lookup(key, kind, [&out](sqlite3_stmt* row) { out = sqlite3_column_int64(row, 1); });
 }
 
 int32_t KeyValueStore::GetInt(std::string_view key, int32_t defaultValue) const {
@@ -274,29 +279,17 @@ bool KeyValueStore::GetBool(std::string_view key, bool defaultValue) const {
 }
 
 std::string KeyValueStore::GetString(std::string_view key, std::string_view defaultValue) const {
-    sqlite3_reset(get_);
-    sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     std::string result(defaultValue);
-    if (sqlite3_step(get_) == SQLITE_ROW) {
-        const auto* storedKind = reinterpret_cast<const char*>(sqlite3_column_text(get_, 0));
-        if (storedKind && std::string_view(storedKind) == "string") {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(get_, 1));
-            const int size = sqlite3_column_bytes(get_, 1);
-            result.assign(text ? text : "", text ? static_cast<size_t>(size) : 0);
-        }
-    }
-    sqlite3_reset(get_);
-    sqlite3_clear_bindings(get_);
+    Lookup(key, Kind::String, [&result](sqlite3_stmt* row) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
+        const int size = sqlite3_column_bytes(row, 1);
+        result.assign(text ? text : "", text ? static_cast<size_t>(size) : 0);
+    });
     return result;
 }
 
 bool KeyValueStore::HasKey(std::string_view key) const {
-    sqlite3_reset(get_);
-    sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    const bool found = sqlite3_step(get_) == SQLITE_ROW;
-    sqlite3_reset(get_);
-    sqlite3_clear_bindings(get_);
-    return found;
+    return Lookup(key, std::nullopt, [](sqlite3_stmt*) {});
 }
 
 bool KeyValueStore::Write(std::string_view key, Kind kind, int64_t number, std::string_view text) {

@@ -103,6 +103,10 @@ private:
     bool Exec(const char* sql);
     void SetFullSync(bool full);
     bool Write(std::string_view key, Kind kind, int64_t number, std::string_view text);
+    // Finds `key`; when its row has `kind` (any kind when none is given), `read` takes the row's value
+    // column from the statement. False when there is no such row.
+    template <typename Read>
+    bool Lookup(std::string_view key, std::optional<Kind> kind, Read read) const;
     // The stored value of a key if it has the kind asked for.
     bool ReadNumber(std::string_view key, Kind kind, int64_t& out) const;
 
