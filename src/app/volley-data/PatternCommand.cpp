@@ -1,21 +1,12 @@
 #include "PatternCommand.h"
 
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 
+#include "JsonNumbers.h"
 #include "data/PatternReader.h"
-
-namespace {
-// The shortest text that reads back as the same float: 1.2 stays 1.2 and 0 prints as 0.
-void AppendFloat(std::string& out, float value) {
-    char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, ec == std::errc() ? end : buf);
-}
-}  // namespace
 
 std::string PatternToJson(const Patterns& pattern) {
     std::string out = "{\"nLevel\":" + std::to_string(pattern.nLevel) + ",\"fTimeScale\":";

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "JsonNumbers.h"
 #include "core/Log.h"
 #include "data/CSVReader.h"
 #include "data/records/AchievementSpec.h"
@@ -27,12 +28,6 @@ void AppendJsonString(std::string& out, std::string_view text) {
 }
 
 // The shortest text that reads back as the same 32-bit float: 0.1f prints 0.1, 0.0f prints 0.
-void AppendFloat(std::string& out, float value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
-
 template <TableRecord T>
 void AppendRecordJson(std::string& out, const T& record) {
     out += '{';
