@@ -149,10 +149,7 @@ void GameServer::Routes() {
         const std::string day = FormatDay(now);
         if (user.server.OfferDay == day) return;
         user.server.OfferDay = day;
-        const auto since = now.time_since_epoch();
-        const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
-        user.server.TodayFirstPacketTime =
-            Timestamp{seconds.count(), static_cast<int32_t>((since - seconds).count())};
+        user.server.TodayFirstPacketTime = RecordTimestamp::From(now);
         const SkinCatalog::Offers offers = catalog_.ChooseOffers(user.server.UserIndex, day, user.progress.SkinList);
         user.server.TodayFreeSkin = offers.todayFreeSkin;
         user.server.TimeLimitedFreeSkin = offers.timeLimitedFreeSkin;

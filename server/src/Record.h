@@ -14,14 +14,12 @@
 
 #include "SkinCatalog.h"
 #include "data/ClientConstants.h"
+#include "player/UserData.h"
 
 namespace volleyserver {
 
-struct Timestamp {
-    int64_t Seconds = 0;
-    int32_t Nanos = 0;
-    bool operator==(const Timestamp&) const = default;
-};
+// The record's own timestamp form, as the game stores it.
+using Timestamp = RecordTimestamp;
 
 // What the game writes.
 struct Progress {
