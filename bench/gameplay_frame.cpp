@@ -11,12 +11,12 @@
 #include <string>
 
 #include "AllocationCounter.h"
+#include "base/Singleton.h"
 #include "common/TempDir.h"
-#include "core/GameInstance.h"
-#include "core/Singleton.h"
 #include "data/BoosterSpecManager.h"
 #include "gameplay/BoosterManager.h"
 #include "gameplay/GamePlayManager.h"
+#include "gameplay/ObjectPoolManager.h"
 #include "gameplay/PlayBlock.h"
 #include "gameplay/PlayPlane.h"
 #include "gameplay/RunDriver.h"
@@ -26,7 +26,7 @@
 #include "player/DataManager.h"
 #include "player/ServerSync.h"
 #include "player/UserDataManager.h"
-#include "presentation/ObjectPoolManager.h"
+#include "registry/GameInstance.h"
 
 namespace {
 namespace fs = std::filesystem;

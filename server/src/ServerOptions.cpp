@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/DataPaths.h"
+#include "base/DataPaths.h"
 
 namespace volleyserver {
 

@@ -1,6 +1,6 @@
 #include "data/BoosterSpecManager.h"
 
-#include "core/Format.h"
+#include "base/Format.h"
 
 namespace {
 // The twenty value and price columns of a row, by level.

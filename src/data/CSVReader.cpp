@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "core/Format.h"
+#include "base/Format.h"
 
 namespace {
 

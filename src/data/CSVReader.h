@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/Log.h"
+#include "base/Log.h"
 #include "data/FieldTable.h"
 
 // Header name -> column index, in the order names first appear; a repeated name keeps its first

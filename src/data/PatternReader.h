@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/GameError.h"
+#include "base/GameError.h"
 
 // One entry of a row.
 struct BlockData {
@@ -59,6 +59,7 @@ private:
 class PatternReader {
 public:
     static constexpr int32_t FeverMapId = 200;
+    static constexpr int32_t FirstMapId = 101;  // the map every run starts on
 
     // A reader with every pattern of the resource folder "Patterns" loaded.
     static std::unique_ptr<PatternReader> Create();

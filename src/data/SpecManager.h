@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/GameError.h"
+#include "base/GameError.h"
 #include "data/CSVReader.h"
 #include "data/TextFileAsset.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Format.h"
+#include "base/Format.h"
 
 std::unique_ptr<StageSpecManager> StageSpecManager::Create() {
     auto manager = std::make_unique<StageSpecManager>();

@@ -1,6 +1,6 @@
 #include "data/TextFileAsset.h"
 
-#include "core/GameError.h"
+#include "base/GameError.h"
 
 TextFileAsset TextFileAsset::Load(std::string_view path) {
     TextFileAsset asset;

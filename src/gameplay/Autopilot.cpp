@@ -8,6 +8,7 @@
 #include "gameplay/BombBlock.h"
 #include "gameplay/GamePlayManager.h"
 #include "gameplay/ItemBlock.h"
+#include "gameplay/ObjectPoolManager.h"
 #include "gameplay/PlayBlock.h"
 #include "gameplay/PlayField.h"
 #include "gameplay/PlayPlane.h"
@@ -15,7 +16,6 @@
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/Time.h"
-#include "presentation/ObjectPoolManager.h"
 
 namespace {
 constexpr float kBlockHalf = PlayConstants::BlockHeight / 2;

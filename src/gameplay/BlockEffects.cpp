@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "gameplay/GamePlayManager.h"
+#include "gameplay/ObjectPoolManager.h"
 #include "gameplay/PlayBlock.h"
 #include "gameplay/PlayField.h"
 #include "platform/GameObject.h"
 #include "platform/Time.h"
 #include "platform/Widgets.h"
-#include "presentation/ObjectPoolManager.h"
 
 // ---- BlockDestroyEffect ----
 

@@ -3,15 +3,15 @@
 #include "data/records/StageSpec.h"
 #include "data/records/StageSpecBlock.h"
 #include "gameplay/GamePlayManager.h"
+#include "gameplay/ObjectPoolManager.h"
 #include "gameplay/ObjectShake.h"
 #include "gameplay/PlayBlock.h"
 #include "gameplay/PlayField.h"
-#include "gameplay/RunData.h"
 #include "platform/Collider.h"
 #include "platform/GameObject.h"
 #include "platform/Time.h"
 #include "platform/Widgets.h"
-#include "presentation/ObjectPoolManager.h"
+#include "registry/RunData.h"
 
 namespace {
 constexpr float kZoomAmount = 0.95f;

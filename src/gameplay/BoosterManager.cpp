@@ -1,12 +1,12 @@
 #include "gameplay/BoosterManager.h"
 
-#include "core/GameError.h"
-#include "core/GameInstance.h"
-#include "core/Log.h"
-#include "core/RandomGenerator.h"
+#include "base/GameError.h"
+#include "base/Log.h"
+#include "base/RandomGenerator.h"
 #include "data/BoosterSpecManager.h"
 #include "player/DataManager.h"
 #include "player/UserDataManager.h"
+#include "registry/GameInstance.h"
 
 namespace {
 BoosterManager*& Registered() {

@@ -2,12 +2,12 @@
 
 #include "data/records/CustomizeSpecBullet.h"
 #include "gameplay/GamePlayManager.h"
+#include "gameplay/ObjectPoolManager.h"
 #include "gameplay/PlayField.h"
-#include "gameplay/RunData.h"
 #include "platform/GameObject.h"
 #include "platform/Time.h"
 #include "platform/Widgets.h"
-#include "presentation/ObjectPoolManager.h"
+#include "registry/RunData.h"
 
 void Bullet::Awake() { Bind(); }
 

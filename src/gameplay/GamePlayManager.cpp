@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "core/Format.h"
-#include "core/GameError.h"
-#include "core/Log.h"
-#include "core/RandomGenerator.h"
+#include "base/Format.h"
+#include "base/GameError.h"
+#include "base/Log.h"
+#include "base/RandomGenerator.h"
 #include "data/PatternReader.h"
 #include "data/records/BoosterSpec.h"
 #include "data/records/CustomizeSpecPlane.h"
@@ -18,17 +18,17 @@
 #include "gameplay/BombBlock.h"
 #include "gameplay/BoosterManager.h"
 #include "gameplay/ItemBlock.h"
+#include "gameplay/ObjectPoolManager.h"
 #include "gameplay/PlayBlock.h"
 #include "gameplay/PlayPlane.h"
 #include "gameplay/PlayScreen.h"
-#include "gameplay/RunData.h"
 #include "platform/Collider.h"
 #include "platform/GameObject.h"
 #include "platform/Time.h"
 #include "player/DataManager.h"
 #include "presentation/BGUIManager.h"
-#include "presentation/ObjectPoolManager.h"
 #include "presentation/SoundManager.h"
+#include "registry/RunData.h"
 #include "screens/UIManager.h"
 
 void RegisterPlayLayers() {

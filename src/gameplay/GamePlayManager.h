@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Singleton.h"
 #include "gameplay/PlayField.h"
-#include "core/Singleton.h"
 
 struct BlockData;
 struct Patterns;

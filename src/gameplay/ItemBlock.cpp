@@ -5,14 +5,14 @@
 #include "data/records/StageSpec.h"
 #include "data/records/StageSpecItem.h"
 #include "gameplay/GamePlayManager.h"
+#include "gameplay/ObjectPoolManager.h"
 #include "gameplay/PlayField.h"
 #include "gameplay/PlayPlane.h"
 #include "gameplay/PlayScreen.h"
-#include "gameplay/RunData.h"
 #include "platform/GameObject.h"
 #include "platform/Screen.h"
 #include "platform/Time.h"
-#include "presentation/ObjectPoolManager.h"
+#include "registry/RunData.h"
 
 namespace {
 // Child names of the eight visuals, by item id.

@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Format.h"
-#include "core/RandomGenerator.h"
+#include "base/Format.h"
+#include "base/RandomGenerator.h"
 #include "data/records/StageSpec.h"
 #include "data/records/StageSpecBlock.h"
 #include "gameplay/BlockEffects.h"
 #include "gameplay/BombBlock.h"
 #include "gameplay/GamePlayManager.h"
+#include "gameplay/ObjectPoolManager.h"
 #include "gameplay/PlayField.h"
 #include "gameplay/PlayScreen.h"
-#include "gameplay/RunData.h"
 #include "platform/GameObject.h"
 #include "platform/Time.h"
 #include "platform/Widgets.h"
 #include "presentation/SoundManager.h"
-#include "presentation/ObjectPoolManager.h"
+#include "registry/RunData.h"
 
 namespace {
 constexpr int kPlain = 1;

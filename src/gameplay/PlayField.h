@@ -45,7 +45,7 @@ struct PlayConstants {
     static constexpr float WhiteFadePerSecond = 2.0f;
 
     static constexpr int FeverMapId = PatternReader::FeverMapId;
-    static constexpr int FirstMapId = 101;
+    static constexpr int FirstMapId = PatternReader::FirstMapId;
     static constexpr int MapCount = 5;                  // maps 101 to 105
 
     // Base life ranges of numbered blocks by life level 1 to 4.

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "base/Singleton.h"
 #include "gameplay/PlayScreen.h"
 #include "platform/Math.h"
-#include "core/Singleton.h"
 
 class Autopilot;
 class GamePlayManager;

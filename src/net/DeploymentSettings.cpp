@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/DataPaths.h"
-#include "core/Log.h"
+#include "base/DataPaths.h"
+#include "base/Log.h"
 #include "platform/Resources.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "net/NetworkAPI.h"
 
-#include "core/Format.h"
-#include "core/Log.h"
+#include "base/Format.h"
+#include "base/Log.h"
 #include "player/TimeManager.h"
 
 namespace {

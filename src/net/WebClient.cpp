@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include "core/GameError.h"
-#include "core/Log.h"
+#include "base/GameError.h"
+#include "base/Log.h"
 
 const char* HttpMethodName(HttpMethod method) { return method == HttpMethod::Post ? "Post" : "Get"; }
 

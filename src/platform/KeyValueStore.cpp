@@ -9,8 +9,8 @@
 #include <iostream>
 #include <system_error>
 
-#include "core/GameError.h"
-#include "core/Log.h"
+#include "base/GameError.h"
+#include "base/Log.h"
 
 namespace {
 

@@ -10,18 +10,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/CalendarClock.h"
-#include "core/DataPaths.h"
-#include "core/GameInstance.h"
-#include "core/Log.h"
+#include "base/CalendarClock.h"
+#include "base/DataPaths.h"
+#include "base/Log.h"
 #include "customization/CustomizeSpecBGMManager.h"
 #include "customization/CustomizeSpecBulletManager.h"
 #include "customization/CustomizeSpecPlaneManager.h"
 #include "platform/KeyValueStore.h"
 #include "player/TimeManager.h"
 #include "player/UserDataManager.h"
-#include "screens/CoinUIManager.h"
-#include "screens/DialogUIManager.h"
+#include "registry/GameInstance.h"
 
 namespace {
 
@@ -252,7 +250,6 @@ void DataManager::OnUploadAnswered(bool success, int32_t status, uint64_t genera
 void DataManager::ShowCoins() {
     const int64_t coins = userData_.GetUserData().CoinAmount;
     if (hooks_.showCoins) hooks_.showCoins(coins);
-    else if (CoinUIManager* coinUI = CoinUIManager::Instance()) coinUI->SetUserCoin(coins);
 }
 
 void DataManager::OnRecordReplaced() {
@@ -595,8 +592,6 @@ void DataManager::FinishLogin(const std::string& beforeID, const std::string& id
     };
     if (hooks_.dialog) {
         hooks_.dialog(ConstStringEnum::UI_Notice_Connect_Warning, confirm, cancel);
-    } else if (DialogUIManager* dialog = DialogUIManager::Instance()) {
-        dialog->Initialize(ConstStringEnum::UI_Notice_Connect_Warning, confirm, cancel);
     } else {
         Log::Warning("[DataManager] no dialog to ask about the account switch; keeping the signed-in record");
         confirm();

@@ -49,12 +49,12 @@ public:
         std::function<void(bool paused)> pauseAudio;
         // ObjectPoolManager.ChangeBullet: rebuild the bullet pool for the selected bullet.
         std::function<void(int32_t bulletId)> changeBulletPool;
-        // CoinUIManager.SetUserCoin (default: the CoinUIManager instance, when there is one).
+        // CoinUIManager.SetUserCoin (start-up installs it; default: nothing shown).
         std::function<void(int64_t coins)> showCoins;
         // SocialManager.IsConnected (default false) and SocialManager.SignOut.
         std::function<bool()> socialIsConnected;
         std::function<void()> socialSignOut;
-        // The two-button dialog (default: the DialogUIManager instance, when there is one).
+        // The two-button dialog (start-up installs it; default: keep the signed-in record without asking).
         std::function<void(ConstStringEnum message, std::function<void()> ok, std::function<void()> cancel)> dialog;
         // AchievementManager reports.
         std::function<void(int64_t amount)> accumulatedCoinAchievement;

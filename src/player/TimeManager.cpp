@@ -1,6 +1,6 @@
 #include "player/TimeManager.h"
 
-#include "core/Log.h"
+#include "base/Log.h"
 
 namespace {
 std::chrono::nanoseconds& DiffState() {

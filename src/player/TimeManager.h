@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "core/CalendarClock.h"
+#include "base/CalendarClock.h"
 
 class TimeManager {
 public:

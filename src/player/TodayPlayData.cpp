@@ -1,7 +1,7 @@
 #include "player/TodayPlayData.h"
 
-#include "core/CalendarClock.h"
-#include "core/Log.h"
+#include "base/CalendarClock.h"
+#include "base/Log.h"
 #include "platform/KeyValueStore.h"
 
 TodayPlayData::TodayPlayData(KeyValueStore& settings) : settings_(settings) {}

@@ -5,7 +5,7 @@
 #include <limits>
 #include <set>
 
-#include "core/Format.h"
+#include "base/Format.h"
 #include "data/ClientConstants.h"
 
 using ordered_json = nlohmann::ordered_json;

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/CalendarClock.h"
+#include "base/CalendarClock.h"
 
 // A point in time as the record stores it: seconds since 1970-01-01 00:00:00 UTC and nanoseconds.
 struct RecordTimestamp {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/GameError.h"
-#include "core/Log.h"
+#include "base/GameError.h"
+#include "base/Log.h"
 #include "player/TimeManager.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/CalendarClock.h"
+#include "base/CalendarClock.h"
 #include "data/ClientConstants.h"
 #include "player/ServerSync.h"
 #include "player/UserData.h"

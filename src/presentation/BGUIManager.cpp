@@ -2,20 +2,19 @@
 
 #include <cmath>
 
-#include "core/GameInstance.h"
-#include "core/Log.h"
-#include "gameplay/PlayField.h"
-#include "gameplay/RunData.h"
+#include "base/Log.h"
+#include "data/PatternReader.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/Widgets.h"
-#include "presentation/TextureManager.h"
-#include "screens/UIManager.h"
+#include "registry/GameInstance.h"
+#include "registry/RunData.h"
+#include "registry/TextureManager.h"
 
 namespace {
-constexpr int32_t kSeaMap = PlayConstants::FirstMapId;
+constexpr int32_t kSeaMap = PatternReader::FirstMapId;
 constexpr std::string_view kSeaPicture = "BG/bg_sea_01";
 constexpr std::string_view kSeaBottom = "bg_sea_02";
 }  // namespace
@@ -46,7 +45,11 @@ platform::GameObject* BGUIManager::objBG2BottomUI() const { return view().bottom
 platform::Sprite* BGUIManager::uiBGBottom() const { return view().spriteA.Get(); }
 platform::Sprite* BGUIManager::uiBG2Bottom() const { return view().spriteB.Get(); }
 
-float BGUIManager::HalfScreenHeight() const { return UIManager::Instance()->vResolScreen.y / 2; }
+void BGUIManager::SetScreenHeight(float layoutUnits) {
+    if (layoutUnits > 0) screenHeight_ = layoutUnits;
+}
+
+float BGUIManager::HalfScreenHeight() const { return screenHeight_ / 2; }
 
 float BGUIManager::PatternOffset(const Strip& strip) {
     // Copies of the picture are laid from the strip's lower edge upward, shifted down by the offset.

@@ -85,7 +85,11 @@ public:
     float fMoveSpeed = kDefaultMoveSpeed;
     std::string_view strFeverBG = "BG/bg_fever_01";
 
+    // The screen's layout height (the screen framework sets it whenever the window's shape changes).
+    void SetScreenHeight(float layoutUnits);
+
 private:
+    float screenHeight_ = 1820.0f;  // the framework's default, until it reads the screen
     void ShowMap(Strip& strip, int32_t mapId);
     void TakeMap(Strip& strip, int32_t mapId, bool isA);
     float HalfScreenHeight() const;

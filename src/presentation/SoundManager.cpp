@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/Log.h"
+#include "base/Log.h"
 #include "platform/Resources.h"
 #include "platform/Time.h"
 #if __has_include("player/DataManager.h")

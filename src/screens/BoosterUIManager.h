@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/Singleton.h"
+#include "base/Singleton.h"
 
 struct BoosterSpec;
 namespace platform {

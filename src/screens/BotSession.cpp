@@ -3,15 +3,15 @@
 #include <climits>
 #include <cstdio>
 
-#include "core/Log.h"
+#include "base/Log.h"
 #include "gameplay/Autopilot.h"
 #include "gameplay/BoosterManager.h"
 #include "gameplay/GamePlayManager.h"
+#include "gameplay/ObjectPoolManager.h"
 #include "platform/Input.h"
 #include "platform/Screen.h"
 #include "platform/Widgets.h"
 #include "player/UserDataManager.h"
-#include "presentation/ObjectPoolManager.h"
 #include "screens/BoosterUIManager.h"
 #include "screens/ContinueUIManager.h"
 #include "screens/DialogUIManager.h"

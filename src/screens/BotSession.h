@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "core/Singleton.h"
+#include "base/Singleton.h"
 #include "gameplay/RunDriver.h"
 
 class Autopilot;

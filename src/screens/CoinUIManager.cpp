@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Format.h"
-#include "core/Log.h"
+#include "base/Format.h"
+#include "base/Log.h"
 #include "player/UserDataManager.h"
 #include "screens/ScreenUtil.h"
 #include "screens/UIManager.h"

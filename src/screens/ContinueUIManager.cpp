@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "core/Format.h"
-#include "core/GameInstance.h"
-#include "core/Log.h"
+#include "base/Format.h"
+#include "base/Log.h"
 #include "customization/CustomizeSpecPlaneManager.h"
 #include "data/BoosterSpecManager.h"
 #include "data/records/CustomizeSpecPlane.h"
 #include "gameplay/GamePlayManager.h"
 #include "platform/Time.h"
 #include "platform/Widgets.h"
+#include "registry/GameInstance.h"
 #include "screens/CoinUIManager.h"
 #include "screens/LoadingUIManager.h"
 #include "screens/NoticeUIManager.h"

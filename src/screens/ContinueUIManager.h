@@ -5,7 +5,7 @@
 // under the quit popup and while an ad plays.
 #include <cstdint>
 
-#include "core/Singleton.h"
+#include "base/Singleton.h"
 
 class ContinueUIManager : public Singleton<ContinueUIManager> {
 public:

@@ -1,6 +1,6 @@
 #include "screens/DialogUIManager.h"
 
-#include "core/Log.h"
+#include "base/Log.h"
 #include "screens/ScreenUtil.h"
 #include "screens/UIManager.h"
 

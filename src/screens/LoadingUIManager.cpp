@@ -1,13 +1,12 @@
 #include "screens/LoadingUIManager.h"
 
-#include "core/GameInitializer.h"
-#include "core/GameInstance.h"
-#include "core/Log.h"
+#include "base/Log.h"
 #include "gameplay/BoosterManager.h"
 #include "net/NetworkAPI.h"
 #include "platform/Task.h"
 #include "player/DataManager.h"
 #include "player/UserDataManager.h"
+#include "registry/GameInstance.h"
 #include "screens/CoinUIManager.h"
 #include "screens/NoticeUIManager.h"
 #include "screens/PlayUIManager.h"
@@ -42,10 +41,8 @@ platform::Task CompletionTask(LoadingUIManager* self) {
 void LoadingUIManager::SetNetworkReachable(std::function<bool()> reachable) { Reachable() = std::move(reachable); }
 
 bool LoadingUIManager::IsNetworkReachable() {
-    if (Reachable()) return Reachable()();
-    // Without a configured, trusted server nothing would ever answer the token request.
-    const GameInitializer* start = GameInitializer::Instance();
-    return start && !start->options().offline && start->options().serverAvailable;
+    // Start-up installs the answer; without it there is no server to reach.
+    return Reachable() && Reachable()();
 }
 
 void LoadingUIManager::Awake() {

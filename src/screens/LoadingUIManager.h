@@ -4,7 +4,7 @@
 // offline notice up over the title.
 #include <functional>
 
-#include "core/Singleton.h"
+#include "base/Singleton.h"
 
 class LoadingUIManager : public Singleton<LoadingUIManager> {
 public:

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/Singleton.h"
+#include "base/Singleton.h"
 #include "data/ConstStringEnum.h"
 
 class NoticeUIManager : public Singleton<NoticeUIManager> {

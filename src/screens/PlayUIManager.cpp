@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/Format.h"
-#include "core/GameError.h"
-#include "core/Log.h"
+#include "base/Format.h"
+#include "base/GameError.h"
+#include "base/Log.h"
 #include "data/records/BoosterSpec.h"
 #include "gameplay/GamePlayManager.h"
 #include "gameplay/ObjectShake.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/Singleton.h"
+#include "base/Singleton.h"
 #include "gameplay/PlayScreen.h"
 #include "platform/Math.h"
 #include "platform/Tween.h"

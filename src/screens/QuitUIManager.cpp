@@ -1,6 +1,6 @@
 #include "screens/QuitUIManager.h"
 
-#include "core/Log.h"
+#include "base/Log.h"
 #include "platform/Application.h"
 #include "platform/Time.h"
 #include "player/DataManager.h"

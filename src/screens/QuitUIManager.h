@@ -1,6 +1,6 @@
 #pragma once
 // The quit popup: stops game time while it is up; quitting saves first.
-#include "core/Singleton.h"
+#include "base/Singleton.h"
 #include "screens/UIManager.h"
 
 class QuitUIManager : public Singleton<QuitUIManager> {

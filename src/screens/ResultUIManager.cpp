@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "core/Format.h"
-#include "core/GameInstance.h"
-#include "core/Log.h"
+#include "base/Format.h"
+#include "base/Log.h"
 #include "customization/CustomizeSpecPlaneManager.h"
 #include "data/records/CustomizeSpecPlane.h"
 #include "gameplay/GamePlayManager.h"
@@ -12,6 +11,7 @@
 #include "platform/Widgets.h"
 #include "player/DataManager.h"
 #include "presentation/SoundManager.h"
+#include "registry/GameInstance.h"
 #include "screens/CoinUIManager.h"
 #include "screens/ContinueUIManager.h"
 #include "screens/LoadingUIManager.h"

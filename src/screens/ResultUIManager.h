@@ -2,7 +2,7 @@
 // The result screen: stage, score and best score with the run's plane; stores the run's outcome
 // (best score, play counter, items, today's game overs) once, sends the coins to the server, and
 // celebrates a new best. From here: home or retry.
-#include "core/Singleton.h"
+#include "base/Singleton.h"
 
 class ResultUIManager : public Singleton<ResultUIManager> {
 public:

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "core/Format.h"
-#include "core/GameError.h"
-#include "core/GameInstance.h"
-#include "core/Log.h"
+#include "base/Format.h"
+#include "base/GameError.h"
+#include "base/Log.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
+#include "registry/GameInstance.h"
 
 namespace screens {
 

@@ -6,9 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/Format.h"
-#include "core/GameInstance.h"
-#include "core/Log.h"
+#include "base/Format.h"
+#include "base/Log.h"
 #include "customization/CustomizeSpecPlaneManager.h"
 #include "gameplay/BoosterManager.h"
 #include "gameplay/GamePlayManager.h"
@@ -19,6 +18,7 @@
 #include "player/UserDataManager.h"
 #include "presentation/BGUIManager.h"
 #include "presentation/SoundManager.h"
+#include "registry/GameInstance.h"
 #include "screens/BoosterUIManager.h"
 #include "screens/CoinUIManager.h"
 #include "screens/ContinueUIManager.h"

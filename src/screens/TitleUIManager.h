@@ -5,7 +5,7 @@
 // free skin badge and the limited gift, and the no-connection icon with its token retries.
 #include <cstdint>
 
-#include "core/Singleton.h"
+#include "base/Singleton.h"
 #include "platform/Math.h"
 #include "platform/Task.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Log.h"
+#include "base/Log.h"
 #include "platform/Component.h"
 #include "platform/Input.h"
 #include "platform/Scene.h"
@@ -149,6 +149,7 @@ void UIManager::SetScreenSize(float widthPixels, float heightPixels) {
     if (widthPixels <= 0 || heightPixels <= 0) return;
     const float ratio = std::clamp(heightPixels / widthPixels, 4.0f / 3.0f, 21.0f / 9.0f);
     vResolScreen = Vec2{1024.0f, 1024.0f * ratio};
+    BGUIManager::Instance()->SetScreenHeight(vResolScreen.y);
 }
 
 void UIManager::ShowBlackBG(platform::GameObject* objBlack, bool bIsShow, float fAlpha) {

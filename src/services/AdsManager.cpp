@@ -3,8 +3,7 @@
 #include <atomic>
 #include <utility>
 
-#include "core/GameInstance.h"
-#include "core/Log.h"
+#include "base/Log.h"
 #include "net/DeploymentSettings.h"
 #include "net/NetworkAPI.h"
 #include "platform/Component.h"
@@ -13,6 +12,7 @@
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "player/ServerSync.h"
+#include "registry/GameInstance.h"
 #include "services/HouseAdNetwork.h"
 
 using platform::AdShowResult;

@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/CalendarClock.h"
-#include "core/DataPaths.h"
-#include "core/Format.h"
-#include "core/Log.h"
+#include "base/CalendarClock.h"
+#include "base/DataPaths.h"
+#include "base/Format.h"
+#include "base/Log.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "services/CrossPromotionManager.h"
 
-#include "core/Log.h"
+#include "base/Log.h"
 
 namespace {
 const char* ErrorTypeName(CrossPromotionManager::ErrorType type) {

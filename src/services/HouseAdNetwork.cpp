@@ -3,9 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "core/Format.h"
-#include "core/GameInstance.h"
-#include "core/Log.h"
+#include "base/Format.h"
+#include "base/Log.h"
 #include "customization/CustomizeSpecBulletManager.h"
 #include "customization/CustomizeSpecPlaneManager.h"
 #include "platform/Engine.h"
@@ -15,6 +14,7 @@
 #include "platform/Time.h"
 #include "platform/Widgets.h"
 #include "player/DataManager.h"
+#include "registry/GameInstance.h"
 
 using platform::AdShowResult;
 

@@ -1,6 +1,6 @@
 #include "services/PermissionManager.h"
 
-#include "core/Log.h"
+#include "base/Log.h"
 
 void PermissionManager::Initialize(std::function<void()> callback) {
     Log::Notice("[PermissionManager] Initialize: nothing to ask on this device, going on");

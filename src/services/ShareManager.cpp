@@ -1,6 +1,6 @@
 #include "services/ShareManager.h"
 
-#include "core/Log.h"
+#include "base/Log.h"
 
 void ShareManager::ShareImageAndText(std::string_view imagePath, std::string_view subject, std::string_view body) {
     (void)subject;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/Log.h"
+#include "base/Log.h"
 
 namespace {
 std::string g_id;  // always empty: no game-services account here

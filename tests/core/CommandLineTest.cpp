@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/CommandLine.h"
+#include "boot/CommandLine.h"
 
 TEST(CommandLine, ReadsEveryOption) {
     const ParsedOptions p = ParseGameOptions({"--headless", "--frames", "60", "--seed", "7", "--resources", "r",

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/Format.h"
+#include "base/Format.h"
 
 TEST(Format, PlaceholdersAndSpecs) {
     struct Case {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/RandomGenerator.h"
+#include "base/RandomGenerator.h"
 
 TEST(RandomGenerator, SameSeedSameSequence) {
     RandomGenerator a(7), b(7), c(8);

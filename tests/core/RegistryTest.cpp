@@ -1,14 +1,14 @@
 // The service registry before start-up, scene singletons, and the log hook's verdicts.
 #include <gtest/gtest.h>
 
-#include "core/GameError.h"
-#include "core/GameInstance.h"
-#include "core/Singleton.h"
+#include "base/GameError.h"
+#include "base/Singleton.h"
 #include "platform/Application.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "registry/GameInstance.h"
 
 namespace {
 

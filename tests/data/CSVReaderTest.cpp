@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/GameError.h"
-#include "core/Log.h"
+#include "base/GameError.h"
+#include "base/Log.h"
 #include "data/CSVReader.h"
 #include "data/ConstStringEnum.h"
 #include "data/SpecLoader.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Log.h"
+#include "base/Log.h"
 #include "data/ConstStringEnum.h"
 #include "data/SpecLoader.h"
 #include "data/records/BoosterSpec.h"

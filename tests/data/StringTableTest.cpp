@@ -3,7 +3,7 @@
 #include <string>
 
 #include "TempResources.h"
-#include "core/GameError.h"
+#include "base/GameError.h"
 #include "data/ConstStringManager.h"
 #include "data/StrSymbolManager.h"
 

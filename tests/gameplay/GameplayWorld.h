@@ -14,17 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "base/Singleton.h"
 #include "common/OfflinePlayer.h"
 #include "common/TempDir.h"
-#include "core/GameInstance.h"
-#include "core/Singleton.h"
 #include "data/BoosterSpecManager.h"
 #include "data/PatternReader.h"
+#include "data/records/StageSpec.h"
 #include "gameplay/BombBlock.h"
 #include "gameplay/BoosterManager.h"
 #include "gameplay/Bullet.h"
 #include "gameplay/GamePlayManager.h"
 #include "gameplay/ItemBlock.h"
+#include "gameplay/ObjectPoolManager.h"
 #include "gameplay/PlayBlock.h"
 #include "gameplay/PlayPlane.h"
 #include "gameplay/RunDriver.h"
@@ -32,12 +33,11 @@
 #include "platform/GameObject.h"
 #include "platform/Resources.h"
 #include "platform/Time.h"
+#include "platform/Widgets.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "player/DataManager.h"
-#include "presentation/ObjectPoolManager.h"
 #include "presentation/SoundManager.h"
-#include "data/records/StageSpec.h"
-#include "platform/Widgets.h"
+#include "registry/GameInstance.h"
 
 namespace gameplay_test {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "NetTestSupport.h"
-#include "core/Log.h"
+#include "base/Log.h"
 #include "net/NetworkAPI.h"
 
 namespace {

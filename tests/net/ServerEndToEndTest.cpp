@@ -7,7 +7,7 @@
 #include "NetTestSupport.h"
 #include "ServerProcess.h"
 #include "SqliteUserStore.h"
-#include "core/Log.h"
+#include "base/Log.h"
 #include "net/NetworkAPI.h"
 #include "player/TimeManager.h"
 

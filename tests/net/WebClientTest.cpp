@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "NetTestSupport.h"
-#include "core/GameError.h"
-#include "core/Log.h"
+#include "base/GameError.h"
+#include "base/Log.h"
 
 using nettest::Pump;
 

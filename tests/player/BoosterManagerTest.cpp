@@ -1,6 +1,6 @@
 #include "PlayerFixture.h"
-#include "core/GameError.h"
-#include "core/RandomGenerator.h"
+#include "base/GameError.h"
+#include "base/RandomGenerator.h"
 #include "gameplay/BoosterManager.h"
 #include "platform/KeyValueStore.h"
 

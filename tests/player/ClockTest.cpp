@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "PlayerFixture.h"
-#include "core/CalendarClock.h"
+#include "base/CalendarClock.h"
 #include "platform/KeyValueStore.h"
 #include "player/TimeManager.h"
 

@@ -1,5 +1,5 @@
 #include "PlayerFixture.h"
-#include "core/CalendarClock.h"
+#include "base/CalendarClock.h"
 #include "customization/CustomizeSpecBGMManager.h"
 #include "customization/CustomizeSpecBulletManager.h"
 #include "customization/CustomizeSpecPlaneManager.h"

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "PlayerFixture.h"
-#include "core/GameError.h"
+#include "base/GameError.h"
 #include "platform/KeyValueStore.h"
 
 namespace {

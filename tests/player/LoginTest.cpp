@@ -1,6 +1,6 @@
 // Which record is live after a login, and what reaches the server, across restarts.
 #include "PlayerFixture.h"
-#include "core/RandomGenerator.h"
+#include "base/RandomGenerator.h"
 #include "customization/CustomizeSpecBulletManager.h"
 #include "customization/CustomizeSpecPlaneManager.h"
 #include "gameplay/BoosterManager.h"

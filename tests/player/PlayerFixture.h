@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Log.h"
 #include "common/TempDir.h"
-#include "core/Log.h"
 #include "player/DataManager.h"
 #include "player/ServerSync.h"
 #include "player/UserData.h"

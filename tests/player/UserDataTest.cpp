@@ -1,5 +1,5 @@
 #include "PlayerFixture.h"
-#include "core/GameError.h"
+#include "base/GameError.h"
 #include "player/TimeManager.h"
 
 TEST(UserDataJson, WritesEveryMemberInOrderWithoutWhiteSpace) {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/GameInstance.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Resources.h"
@@ -17,6 +16,7 @@
 #include "platform/Widgets.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "presentation/BGUIManager.h"
+#include "registry/GameInstance.h"
 #include "screens/UIManager.h"
 
 namespace {

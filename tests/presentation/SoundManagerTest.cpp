@@ -5,8 +5,8 @@
 #include <fstream>
 #include <thread>
 
+#include "base/Log.h"
 #include "common/Program.h"
-#include "core/Log.h"
 #include "platform/Resources.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "presentation/SoundManager.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Format.h"
+#include "base/Format.h"
 #include "data/ConstStringManager.h"
 #include "data/StrSymbolManager.h"
 #include "platform/Engine.h"

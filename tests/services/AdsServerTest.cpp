@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "ServicesWorld.h"
-#include "core/GameInstance.h"
 #include "net/NetTestSupport.h"
 #include "net/NetworkAPI.h"
 #include "net/ServerProcess.h"
 #include "net/WebClient.h"
 #include "platform/Http.h"
 #include "platform/Scene.h"
+#include "registry/GameInstance.h"
 #include "services/AdsManager.h"
 
 using namespace services_test;

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "ServicesWorld.h"
-#include "core/GameInstance.h"
 #include "customization/CustomizeSpecPlaneManager.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/Widgets.h"
+#include "registry/GameInstance.h"
 #include "services/AdsManager.h"
 #include "services/HouseAdNetwork.h"
 

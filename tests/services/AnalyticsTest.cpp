@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ServicesWorld.h"
-#include "core/CalendarClock.h"
+#include "base/CalendarClock.h"
 #include "services/AnalyticsManager.h"
 
 using namespace services_test;

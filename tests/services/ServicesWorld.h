@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "base/Log.h"
+#include "base/Singleton.h"
 #include "common/OfflinePlayer.h"
 #include "common/TempDir.h"
-#include "core/GameInstance.h"
-#include "core/Log.h"
-#include "core/Singleton.h"
 #include "net/DeploymentSettings.h"
 #include "platform/Engine.h"
 #include "platform/Resources.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "player/DataManager.h"
+#include "registry/GameInstance.h"
 #include "services/AdsManager.h"
 
 namespace services_test {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/Format.h"
-#include "core/GameError.h"
-#include "core/Log.h"
+#include "base/Format.h"
+#include "base/GameError.h"
+#include "base/Log.h"
 #include "customization/CustomizeSpecBGMManager.h"
 #include "customization/CustomizeSpecBulletManager.h"
 #include "customization/CustomizeSpecPlaneManager.h"

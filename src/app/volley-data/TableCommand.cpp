@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "JsonNumbers.h"
-#include "core/Log.h"
+#include "base/Log.h"
 #include "data/CSVReader.h"
 #include "data/records/AchievementSpec.h"
 #include "data/records/BoosterSpec.h"

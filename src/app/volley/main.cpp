@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/CalendarClock.h"
-#include "core/CommandLine.h"
-#include "core/DataPaths.h"
-#include "core/ErrorReport.h"
-#include "core/GameInitializer.h"
-#include "core/GameInstance.h"
-#include "core/Log.h"
+#include "base/CalendarClock.h"
+#include "base/DataPaths.h"
+#include "base/ErrorReport.h"
+#include "base/Log.h"
+#include "boot/CommandLine.h"
+#include "boot/GameInitializer.h"
 #include "net/DeploymentSettings.h"
 #include "platform/Application.h"
 #include "platform/Backend.h"
@@ -22,6 +21,7 @@
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "registry/GameInstance.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Log.h"
+#include "base/Log.h"
 #include "platform/Resources.h"
 #include "presentation/synth/Synth.h"
 

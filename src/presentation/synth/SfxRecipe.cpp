@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-#include "core/Format.h"
+#include "base/Format.h"
 
 namespace synth {
 namespace {

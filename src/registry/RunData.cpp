@@ -1,7 +1,6 @@
-#include "gameplay/RunData.h"
+#include "registry/RunData.h"
 
-#include "core/GameError.h"
-#include "core/GameInstance.h"
+#include "base/GameError.h"
 #include "customization/CustomizeSpecBGMManager.h"
 #include "customization/CustomizeSpecBulletManager.h"
 #include "customization/CustomizeSpecPlaneManager.h"
@@ -11,6 +10,7 @@
 #include "data/StageSpecItemManager.h"
 #include "data/StageSpecManager.h"
 #include "data/StageSpecMapManager.h"
+#include "registry/GameInstance.h"
 
 namespace rundata {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/Format.h"
+#include "base/Format.h"
 
 enum class LogSeverity { Notice, Warning, Error, Exception };
 

@@ -1,9 +1,9 @@
-#include "core/DataPaths.h"
+#include "base/DataPaths.h"
 
 #include <cstdlib>
 #include <system_error>
 
-#include "core/Log.h"
+#include "base/Log.h"
 
 namespace {
 struct PathState {

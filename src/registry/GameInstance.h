@@ -3,12 +3,13 @@
 // generator, on one persistent scene object "GameInstance". Made once by InitializeFromAwake during
 // start-up; everything else reaches it through GameInstance::Instance().
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/RandomGenerator.h"
+#include "base/RandomGenerator.h"
 #include "data/ConstStringEnum.h"
 #include "data/Enums.h"
 #include "platform/Component.h"
@@ -59,6 +60,9 @@ public:
 
     // Rebuilds the symbol registry and the string map for the language the save data selects.
     void InitializeConstString();
+    // Where InitializeConstString reads the selected language (start-up installs the save data's);
+    // without one the strings are English.
+    static void SetLanguageSource(std::function<LanguageType()> source);
     const std::string& GetConstString(ConstStringEnum key) const;
 
     RandomGenerator& randomGenerator() { return *random_; }
@@ -80,6 +84,7 @@ public:
     void OnDestroy() override;
 
 private:
+    static std::function<LanguageType()>& LanguageSource();
     void LoadTables(std::optional<uint64_t> seed);
 
     static GameInstance* instance_;

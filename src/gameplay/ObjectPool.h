@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Log.h"
+#include "base/GameError.h"
+#include "base/Log.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
-#include "platform/Task.h"
-#include "core/GameError.h"
 #include "platform/Scene.h"
+#include "platform/Task.h"
 
 template <typename T>
 class ObjectPool {

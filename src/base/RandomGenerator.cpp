@@ -1,4 +1,4 @@
-#include "core/RandomGenerator.h"
+#include "base/RandomGenerator.h"
 
 #include <chrono>
 

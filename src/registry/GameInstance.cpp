@@ -1,9 +1,9 @@
-#include "core/GameInstance.h"
+#include "registry/GameInstance.h"
 
-#include "core/ErrorReport.h"
-#include "core/GameError.h"
-#include "core/Log.h"
-#include "core/Singleton.h"
+#include "base/ErrorReport.h"
+#include "base/GameError.h"
+#include "base/Log.h"
+#include "base/Singleton.h"
 #include "customization/CustomizeSpecBGMManager.h"
 #include "customization/CustomizeSpecBulletManager.h"
 #include "customization/CustomizeSpecPlaneManager.h"
@@ -20,9 +20,7 @@
 #include "platform/Input.h"
 #include "platform/Scene.h"
 #include "platform/Widgets.h"
-#include "player/DataManager.h"
-#include "presentation/TextureManager.h"
-#include "services/SocialManager.h"
+#include "registry/TextureManager.h"
 
 GameInstance* GameInstance::instance_ = nullptr;
 bool GameInstance::initialized_ = false;
@@ -83,8 +81,6 @@ void GameInstance::LoadTables(std::optional<uint64_t> seed) {
     patternReader_ = PatternReader::Create();
     achievementSpecManager_ = AchievementSpecManager::Create();
     boosterSpecManager_ = BoosterSpecManager::Create();
-    // Global modules: game services (a guest until sign-in exists on this platform).
-    SocialManager::Initialize();
 
     for (const char* path : kBackgroundTexturePathList) {
         if (!textureManager_->LoadTexture(TextureManager::TextureType::BG, path))
@@ -94,8 +90,7 @@ void GameInstance::LoadTables(std::optional<uint64_t> seed) {
 
 void GameInstance::InitializeConstString() {
     symbolManager_ = std::make_unique<StrSymbolManager>();
-    const DataManager* data = DataManager::Instance();
-    languageType_ = static_cast<LanguageType>(data ? data->GetLanguage() : 0);
+    languageType_ = LanguageSource() ? LanguageSource()() : LanguageType::EN;
     constStringManager_ = ConstStringManager::Create(languageType_, *symbolManager_);
     platform::PreferTraditionalChinese(languageType_ == LanguageType::TW);
 }
@@ -103,6 +98,13 @@ void GameInstance::InitializeConstString() {
 const std::string& GameInstance::GetConstString(ConstStringEnum key) const {
     return constStringManager_->FindString(key);
 }
+
+std::function<LanguageType()>& GameInstance::LanguageSource() {
+    static std::function<LanguageType()> source;
+    return source;
+}
+
+void GameInstance::SetLanguageSource(std::function<LanguageType()> source) { LanguageSource() = std::move(source); }
 
 void GameInstance::SetTokenIssued() { isTokenIssued_ = true; }
 void GameInstance::ClearTokenIssued() { isTokenIssued_ = false; }

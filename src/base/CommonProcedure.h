@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/Log.h"
+#include "base/Log.h"
 #include "platform/GameObject.h"
 #include "platform/Resources.h"
 #include "platform/Scene.h"

@@ -1,8 +1,8 @@
-#include "core/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 #include <iostream>
 
-#include "core/Log.h"
+#include "base/Log.h"
 
 namespace {
 std::function<void(const std::string&, const std::string&)>& Presenter() {

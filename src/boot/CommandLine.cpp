@@ -1,4 +1,4 @@
-#include "core/CommandLine.h"
+#include "boot/CommandLine.h"
 
 #include <charconv>
 

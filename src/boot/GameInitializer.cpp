@@ -1,7 +1,6 @@
-#include "core/GameInitializer.h"
+#include "boot/GameInitializer.h"
 
-#include "core/GameInstance.h"
-#include "core/Log.h"
+#include "base/Log.h"
 #include "gameplay/BoosterManager.h"
 #include "gameplay/GamePlayManager.h"
 #include "net/NetworkAPI.h"
@@ -15,11 +14,16 @@
 #include "player/ServerSync.h"
 #include "player/UserDataManager.h"
 #include "presentation/SoundManager.h"
+#include "registry/GameInstance.h"
 #include "screens/BotSession.h"
+#include "screens/CoinUIManager.h"
+#include "screens/DialogUIManager.h"
+#include "screens/LoadingUIManager.h"
 #include "screens/UIManager.h"
 #include "services/AdsManager.h"
 #include "services/AnalyticsManager.h"
 #include "services/CrossPromotionManager.h"
+#include "services/SocialManager.h"
 
 namespace {
 GameInitializer* g_instance = nullptr;
@@ -40,6 +44,17 @@ void GameInitializer::CreatePlayerData() {
     hooks.userId = [] { return GameInstance::UserID(); };
     hooks.isTokenIssued = [] { return GameInstance::IsTokenIssued(); };
     hooks.pauseAudio = [](bool paused) { platform::GetAudio().SetPaused(paused); };
+    hooks.showCoins = [](int64_t coins) {
+        if (CoinUIManager* coinUI = CoinUIManager::Instance()) coinUI->SetUserCoin(coins);
+    };
+    hooks.dialog = [](ConstStringEnum message, std::function<void()> ok, std::function<void()> cancel) {
+        if (DialogUIManager* dialog = DialogUIManager::Instance()) {
+            dialog->Initialize(message, std::move(ok), std::move(cancel));
+        } else {
+            Log::Warning("[DataManager] no dialog to ask about the account switch; keeping the signed-in record");
+            ok();
+        }
+    };
     // Fetching a record never makes a guest id as a side effect.
     userData_ = std::make_unique<UserDataManager>(*server_, [this] { return data_->DeviceIdentifier(); });
     data_ = std::make_unique<DataManager>(*userData_, *server_, std::move(hooks));
@@ -61,14 +76,19 @@ void GameInitializer::Awake() {
     // 2. The save data comes first: the string table is built for the language it selects.
     CreatePlayerData();
     data_->InitializeOnAwake();
-    // 3. The registry and every table.
+    // 3. The registry and every table, then the game services (a guest until sign-in exists here).
+    GameInstance::SetLanguageSource([this] { return static_cast<LanguageType>(data_->GetLanguage()); });
     GameInstance& registry = GameInstance::InitializeFromAwake(options_.seed);
+    SocialManager::Initialize();
     data_->SetSkinTables(&registry.customizeSpecPlaneManager(), &registry.customizeSpecBulletManager(),
                          &registry.customizeSpecBGMManager());
     data_->CheckCurrentSkinAvailable();
     // The local record's levels; the loading step reads them again when the server's record replaces it.
     booster_ = std::make_unique<BoosterManager>(*data_, *userData_, registry.randomGenerator());
     booster_->Initialize();
+    // Without a configured, trusted server nothing would ever answer the token request.
+    const bool serverReachable = !options_.offline && options_.serverAvailable;
+    LoadingUIManager::SetNetworkReachable([serverReachable] { return serverReachable; });
     // 4. The screens. The play screen makes the play field, the plane and the pools (filled over the
     //    next frames) as it is created, so the run is ready once the title is.
     UIManager::Instance()->InitializeFromAwake();

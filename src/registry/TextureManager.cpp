@@ -1,4 +1,4 @@
-#include "presentation/TextureManager.h"
+#include "registry/TextureManager.h"
 
 #include "platform/Resources.h"
 

@@ -1,4 +1,4 @@
-#include "presentation/ObjectPoolManager.h"
+#include "gameplay/ObjectPoolManager.h"
 
 #include "gameplay/BombBlock.h"
 #include "gameplay/Bullet.h"

@@ -4,9 +4,9 @@
 // warnings. Everything a frame of play shows comes from here, so play makes no objects.
 #include <cstdint>
 
+#include "base/Singleton.h"
 #include "gameplay/BlockEffects.h"
-#include "core/Singleton.h"
-#include "presentation/ObjectPool.h"
+#include "gameplay/ObjectPool.h"
 
 class PlayBlock;
 class BombBlock;

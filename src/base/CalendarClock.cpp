@@ -1,4 +1,4 @@
-#include "core/CalendarClock.h"
+#include "base/CalendarClock.h"
 
 #include <cmath>
 #include <cstdio>

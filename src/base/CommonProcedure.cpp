@@ -1,4 +1,4 @@
-#include "core/CommonProcedure.h"
+#include "base/CommonProcedure.h"
 
 using platform::GameObject;
 
