@@ -1,7 +1,11 @@
 #pragma once
-// Scene-level managers are reached through Singleton<T>::Instance(): the first T in the scene, or a new
-// object named after the type carrying a new T. After the application's quit notice it answers nullptr.
-//   class GamePlayManager : public Singleton<GamePlayManager> { ... };
+// Managers are reached one way, through T::Instance():
+// - scene components derive from Singleton<T>: the first T in the scene, or a new object named after the
+//   type carrying a new T; after the application's quit notice it answers nullptr.
+//     class GamePlayManager : public Singleton<GamePlayManager> { ... };
+// - services that start-up owns (not scene components) derive from RegisteredInstance<T>: the latest T
+//   constructed and still alive, nullptr before one exists (tests make their own).
+//     class DataManager : public RegisteredInstance<DataManager> { ... };
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -51,4 +55,22 @@ public:
 private:
     static inline std::mutex syncobj_;
     static inline platform::WeakRef<T> instance_;
+};
+
+template <typename T>
+class RegisteredInstance {
+public:
+    static T* Instance() { return current_; }
+
+    RegisteredInstance(const RegisteredInstance&) = delete;
+    RegisteredInstance& operator=(const RegisteredInstance&) = delete;
+
+protected:
+    RegisteredInstance() { current_ = static_cast<T*>(this); }
+    ~RegisteredInstance() {
+        if (current_ == static_cast<T*>(this)) current_ = nullptr;
+    }
+
+private:
+    static inline T* current_ = nullptr;
 };

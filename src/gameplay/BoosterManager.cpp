@@ -9,10 +9,6 @@
 #include "registry/GameInstance.h"
 
 namespace {
-BoosterManager*& Registered() {
-    static BoosterManager* instance = nullptr;
-    return instance;
-}
 constexpr int kTypes = 6;
 }  // namespace
 
@@ -22,15 +18,11 @@ BoosterManager::BoosterManager(DataManager& data, UserDataManager& userData, Ran
     replacedListener_ = userData_.AddReplacedListener([this] {
         if (initialized_) Initialize();
     });
-    Registered() = this;
 }
 
 BoosterManager::~BoosterManager() {
     userData_.RemoveReplacedListener(replacedListener_);
-    if (Registered() == this) Registered() = nullptr;
 }
-
-BoosterManager* BoosterManager::Instance() { return Registered(); }
 
 void BoosterManager::SetSpecTable(const std::vector<BoosterSpec>& specs) {
     std::vector<BoosterSpec> table;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/Singleton.h"
 #include "data/ClientConstants.h"
 #include "data/Enums.h"
 #include "data/records/BoosterSpec.h"
@@ -15,17 +16,11 @@ class DataManager;
 class RandomGenerator;
 class UserDataManager;
 
-class BoosterManager {
+class BoosterManager : public RegisteredInstance<BoosterManager> {
 public:
     // `random` is the shared generator the chances draw from.
     BoosterManager(DataManager& data, UserDataManager& userData, RandomGenerator& random);
     ~BoosterManager();
-    BoosterManager(const BoosterManager&) = delete;
-    BoosterManager& operator=(const BoosterManager&) = delete;
-
-    // The one registered manager (the latest constructed and still alive); nullptr before.
-    static BoosterManager* Instance();
-
     // The booster table, one row per effect type. A duplicate type is a data error (GameError).
     // Without one, Initialize reads the registry's booster table.
     void SetSpecTable(const std::vector<BoosterSpec>& specs);

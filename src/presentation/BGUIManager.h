@@ -77,7 +77,7 @@ public:
     Strip stripB;  // shows nBGId
     int32_t nNowBG = 0;
     int32_t nBgSize = 1024;
-    int32_t nBgSizeCheker = 3;
+    int32_t nBgSizeCheker = 3;  // picture heights (nBgSize each) a strip gets when it takes a map
     int32_t nBGId = 101;
     int32_t nBG2Id = 101;
     bool bIsFever = false;
