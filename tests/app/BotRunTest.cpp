@@ -4,14 +4,13 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "common/Program.h"
+#include "app/BotSession.h"
 
 namespace {
 
 ProgramRun BotSession(const std::string& seed, const std::string& runs) {
     TempDir data;
-    return RunProgram("volley", {"--headless", "--bot", "--seed", seed, "--runs", runs, "--offline", "--clock",
-                                 "2026-12-23T08:00:00Z", "--data-dir", data.str()});
+    return RunBotSession(data, seed, runs);
 }
 
 std::vector<nlohmann::json> Lines(const std::string& out) {

@@ -1,0 +1,18 @@
+#pragma once
+// A headless bot session on a fresh data folder, with everything else the game could read pinned: the
+// shipped resources, the calendar, no network, no deployment settings from the developer's own config
+// folder, and the system language that a fresh settings store takes from LANG.
+#include <string>
+
+#include "common/Program.h"
+
+// The calendar every pinned session starts at.
+inline constexpr const char* kBotSessionClock = "2026-12-23T08:00:00Z";
+
+// The player's files go to `data`, which the caller keeps to read them afterwards.
+inline ProgramRun RunBotSession(const TempDir& data, const std::string& seed, const std::string& runs) {
+    return RunProgram("volley",
+                      {"--headless", "--bot", "--seed", seed, "--runs", runs, "--offline", "--clock",
+                       kBotSessionClock, "--data-dir", data.str(), "--resources", SV_SOURCE_RESOURCES},
+                      {"LANG=en_US.UTF-8", "XDG_CONFIG_HOME=" + (data / "no-config")});
+}
