@@ -48,11 +48,6 @@ constexpr const char* kStashedId = "UserDataUnsyncedOtherID";
 constexpr int32_t kFirstBoosterType = 1;
 constexpr int32_t kLastBoosterType = 6;
 
-DataManager*& Registered() {
-    static DataManager* instance = nullptr;
-    return instance;
-}
-
 std::string DefaultDeviceIdentifier() {
     std::string machine;
     std::ifstream in("/etc/machine-id");
@@ -95,15 +90,11 @@ void SortUnique(std::vector<int32_t>& ids) {
 DataManager::DataManager(UserDataManager& userData, ServerSync& server, Hooks hooks)
     : userData_(userData), server_(server), hooks_(std::move(hooks)) {
     replacedListener_ = userData_.AddReplacedListener([this] { OnRecordReplaced(); });
-    Registered() = this;
 }
 
 DataManager::~DataManager() {
     userData_.RemoveReplacedListener(replacedListener_);
-    if (Registered() == this) Registered() = nullptr;
 }
-
-DataManager* DataManager::Instance() { return Registered(); }
 
 void DataManager::SetSkinTables(const CustomizeSpecPlaneManager* planes, const CustomizeSpecBulletManager* bullets,
                                 const CustomizeSpecBGMManager* bgms) {

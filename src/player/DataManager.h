@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Singleton.h"
 #include "customization/OwnershipSource.h"
 #include "data/ClientConstants.h"
 #include "data/ConstStringEnum.h"
@@ -33,7 +34,7 @@ class CustomizeSpecPlaneManager;
 class KeyValueStore;
 class UserDataManager;
 
-class DataManager final : public OwnershipSource {
+class DataManager final : public OwnershipSource, public RegisteredInstance<DataManager> {
 public:
     // What the player data reaches in other parts of the game. Each is optional: an empty one does
     // nothing (reports) or answers the stated default. Start-up wires them.
@@ -69,12 +70,6 @@ public:
 
     DataManager(UserDataManager& userData, ServerSync& server, Hooks hooks = {});
     ~DataManager() override;
-    DataManager(const DataManager&) = delete;
-    DataManager& operator=(const DataManager&) = delete;
-
-    // The one registered manager (the latest constructed and still alive); nullptr before.
-    static DataManager* Instance();
-
     // The tables that decide ownership. Until they are given, only the record's skin list counts.
     void SetSkinTables(const CustomizeSpecPlaneManager* planes, const CustomizeSpecBulletManager* bullets,
                        const CustomizeSpecBGMManager* bgms);

@@ -6,24 +6,13 @@
 #include "base/Log.h"
 #include "player/TimeManager.h"
 
-namespace {
-UserDataManager*& Registered() {
-    static UserDataManager* instance = nullptr;
-    return instance;
-}
-}  // namespace
 
 UserDataManager::UserDataManager(ServerSync& server, std::function<std::string()> deviceUniqueIdentifier)
     : server_(server), deviceUniqueIdentifier_(std::move(deviceUniqueIdentifier)) {
     RepairUserData(userData_);
-    Registered() = this;
 }
 
-UserDataManager::~UserDataManager() {
-    if (Registered() == this) Registered() = nullptr;
-}
-
-UserDataManager* UserDataManager::Instance() { return Registered(); }
+UserDataManager::~UserDataManager() = default;
 
 void UserDataManager::MakeLive(UserData record) {
     const RecordRepairs repairs = RepairUserData(record);

@@ -9,20 +9,16 @@
 #include <vector>
 
 #include "base/CalendarClock.h"
+#include "base/Singleton.h"
 #include "data/ClientConstants.h"
 #include "player/ServerSync.h"
 #include "player/UserData.h"
 
-class UserDataManager {
+class UserDataManager : public RegisteredInstance<UserDataManager> {
 public:
     // `server` fetches the server copy; `deviceUniqueIdentifier` is sent with the fetch.
     UserDataManager(ServerSync& server, std::function<std::string()> deviceUniqueIdentifier);
     ~UserDataManager();
-    UserDataManager(const UserDataManager&) = delete;
-    UserDataManager& operator=(const UserDataManager&) = delete;
-
-    // The one registered manager (the latest constructed and still alive); nullptr before.
-    static UserDataManager* Instance();
 
     // The live record; callers fetch it anew each time, a replacement makes old references stale.
     const UserData& GetUserData() const { return userData_; }

@@ -9,18 +9,8 @@
 #include "screens/ScreenUtil.h"
 #include "screens/UIManager.h"
 
-namespace {
-CoinUIManager*& Registered() {
-    static CoinUIManager* instance = nullptr;
-    return instance;
-}
-}  // namespace
-
-CoinUIManager::CoinUIManager() { Registered() = this; }
-CoinUIManager::~CoinUIManager() {
-    if (Registered() == this) Registered() = nullptr;
-}
-CoinUIManager* CoinUIManager::Instance() { return Registered(); }
+CoinUIManager::CoinUIManager() = default;
+CoinUIManager::~CoinUIManager() = default;
 
 void CoinUIManager::Bind(platform::GameObject* root) {
     objCoinUI = root;

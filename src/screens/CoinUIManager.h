@@ -6,19 +6,17 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/Singleton.h"
+
 namespace platform {
 class GameObject;
 class Label;
 }  // namespace platform
 
-class CoinUIManager {
+class CoinUIManager : public RegisteredInstance<CoinUIManager> {
 public:
     CoinUIManager();
     ~CoinUIManager();
-    CoinUIManager(const CoinUIManager&) = delete;
-    CoinUIManager& operator=(const CoinUIManager&) = delete;
-
-    static CoinUIManager* Instance();
 
     // The counter's scene objects (root "Coin" with the label "Amount" and the button).
     void Bind(platform::GameObject* root);

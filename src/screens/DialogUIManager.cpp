@@ -4,18 +4,8 @@
 #include "screens/ScreenUtil.h"
 #include "screens/UIManager.h"
 
-namespace {
-DialogUIManager*& Registered() {
-    static DialogUIManager* instance = nullptr;
-    return instance;
-}
-}  // namespace
-
-DialogUIManager::DialogUIManager() { Registered() = this; }
-DialogUIManager::~DialogUIManager() {
-    if (Registered() == this) Registered() = nullptr;
-}
-DialogUIManager* DialogUIManager::Instance() { return Registered(); }
+DialogUIManager::DialogUIManager() = default;
+DialogUIManager::~DialogUIManager() = default;
 
 void DialogUIManager::Bind(platform::GameObject* root) {
     PopupObject = root;

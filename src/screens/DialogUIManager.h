@@ -3,20 +3,17 @@
 // its state and gets it back when the dialog closes.
 #include <functional>
 
+#include "base/Singleton.h"
 #include "data/ConstStringEnum.h"
 
 namespace platform {
 class GameObject;
 }
 
-class DialogUIManager {
+class DialogUIManager : public RegisteredInstance<DialogUIManager> {
 public:
     DialogUIManager();
     ~DialogUIManager();
-    DialogUIManager(const DialogUIManager&) = delete;
-    DialogUIManager& operator=(const DialogUIManager&) = delete;
-
-    static DialogUIManager* Instance();
 
     // The dialog's scene objects (root "Dialog": Title, Message, OKButton/Label, CancelButton/Label).
     void Bind(platform::GameObject* root);
