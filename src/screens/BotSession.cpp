@@ -213,7 +213,7 @@ bool BotSession::Watch() {
     Log::Notice("[BotSession] nothing moved for {0} frames: bot {1}, screen {2}, in front {3}; taking the way out ({4} of {5})",
                 LimitFor(now), StepName(now.step), screen, FrontName(now.front), attempts_, kMaxAttempts);
     TakeWayOut(now);
-    return true;
+    return false;
 }
 
 void BotSession::TakeWayOut(const Sight& sight) {
@@ -296,7 +296,7 @@ void BotSession::OnResult() {
 
 void BotSession::Update() {
     if (!onLine_ && runs_ == 0) return;  // not started
-    if (!Watch()) return;
+    if (!Watch()) return;  // gave up, or took the way out this frame (its press is let go next frame)
     if (Pressing()) {
         AdvancePress();
         return;

@@ -80,8 +80,8 @@ private:
     };
     Sight Look() const;
     int64_t LimitFor(const Sight& sight) const;
-    // Counts the frames the sight stands still; past its limit takes the way out. False once the
-    // session gave up.
+    // Counts the frames the sight stands still; past its limit takes the way out. False when the
+    // frame is over for the bot: it took the way out, or the session gave up.
     bool Watch();
     void TakeWayOut(const Sight& sight);
 

@@ -3,6 +3,7 @@
 #include "ScreenWorld.h"
 #include "screens/BotSession.h"
 #include "screens/DialogUIManager.h"
+#include "screens/QuitUIManager.h"
 #include "screens/TitleUIManager.h"
 
 using namespace screens_test;
@@ -59,6 +60,9 @@ TEST(BotSession, TakesTheWayOutOfWhatStandsStillAndGivesUpWithAnError) {
         {"dialog over the title",
          [] { DialogUIManager::Instance()->Initialize(ConstStringEnum::UI_Notice_Offline, {}, {}); }, true,
          "bot WaitTitle, screen Dialog, in front dialog"},
+        // The quit popup, which the bot opens only to quit: closed by its close button.
+        {"quit popup over the title", [] { QuitUIManager::Instance()->Initialize(); }, true,
+         "bot WaitTitle, screen Quit, in front quit popup"},
         // The play button never takes a touch: nothing helps, the session ends with the reason.
         {"play button dead",
          [] {
