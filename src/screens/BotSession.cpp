@@ -8,7 +8,9 @@
 #include "gameplay/BoosterManager.h"
 #include "gameplay/GamePlayManager.h"
 #include "gameplay/ObjectPoolManager.h"
+#include "platform/Application.h"
 #include "platform/Input.h"
+#include "platform/Scene.h"
 #include "platform/Screen.h"
 #include "platform/Widgets.h"
 #include "player/UserDataManager.h"
@@ -28,7 +30,42 @@ int64_t Coins() {
     const UserDataManager* user = UserDataManager::Instance();
     return user ? user->GetUserData().CoinAmount : 0;
 }
+
+bool ShownAt(platform::GameObject* root, const char* path) {
+    platform::GameObject* object = root ? root->FindChild(path) : nullptr;
+    return object && object->activeInHierarchy();
+}
+
+// The claimed coins fly in over the title's buttons (its panel takes every touch) for about two
+// seconds.
+bool CoinEffectShown(const TitleUIManager* title) {
+    return ShownAt(title->Root(), "CoinGetBlack") || ShownAt(title->Root(), "CoinGetEffect");
+}
 }  // namespace
+
+const char* BotSession::FrontName(Front front) {
+    switch (front) {
+        case Front::None: return "none";
+        case Front::AdBreak: return "ad break";
+        case Front::Notice: return "notice";
+        case Front::Dialog: return "dialog";
+        case Front::Quit: return "quit popup";
+        case Front::Pause: return "pause menu";
+        case Front::OfflineReward: return "offline reward";
+        case Front::CoinReward: return "coin reward";
+    }
+    return "?";
+}
+
+const char* BotSession::StepName(Step step) {
+    switch (step) {
+        case Step::WaitTitle: return "WaitTitle";
+        case Step::Playing: return "Playing";
+        case Step::Booster: return "Booster";
+        case Step::Quitting: return "Quitting";
+    }
+    return "?";
+}
 
 void BotSession::Start(int32_t runs, uint64_t seed, LineSink onLine, std::function<void()> onDone) {
     BotSession* bot = Instance();
@@ -102,6 +139,151 @@ bool BotSession::CanAffordBooster() const {
     return false;
 }
 
+void BotSession::ClaimOfflineReward() {
+    TitleUIManager* title = TitleUIManager::Instance();
+    if (!offerSeen_) {
+        offerSeen_ = true;
+        offerDoubled_ = ((seed_ + static_cast<uint64_t>(offlineOffers_)) & 1u) != 0;
+        offerAdTried_ = false;
+        ++offlineOffers_;
+    }
+    // An ad that could not be shown leaves the offer up (after a notice): the plain claim then.
+    const bool doubled = offerDoubled_ && !offerAdTried_;
+    const int32_t coins = title->nOffLineRewardCoin;
+    if (!Press(title->Root(), doubled ? "OfflineReward/ClaimRatioButton" : "OfflineReward/ClaimButton")) return;
+    ++offlineClaims_;
+    if (doubled) {
+        offerAdTried_ = true;
+        // The ad opens on the click; its reward reaches the title in the frame after it ends.
+        waitFrames_ = 30;
+    }
+    Log::Notice("[BotSession] claims the offline reward of {0} {1}", coins, doubled ? "twice after an ad" : "once");
+}
+
+BotSession::Sight BotSession::Look() const {
+    Sight sight;
+    sight.step = step_;
+    UIManager* ui = UIManager::Instance();
+    sight.state = ui->eNowState;
+    sight.runs = runsPlayed_;
+    TitleUIManager* title = TitleUIManager::Instance();
+    if (AdsManager::IsShowingAd()) sight.front = Front::AdBreak;
+    else if (ui->eNowState == UIManager::eUIState_Notice) sight.front = Front::Notice;
+    else if (ui->eNowState == UIManager::eUIState_Dialog) sight.front = Front::Dialog;
+    else if (ui->eNowState == UIManager::eUIState_Quit) sight.front = Front::Quit;
+    else if (ui->eNowState == UIManager::eUIState_Pause) sight.front = Front::Pause;
+    else if (ui->eNowState == UIManager::eUIState_Title && title->IsOfflinePopupShown()) sight.front = Front::OfflineReward;
+    else if (ui->eNowState == UIManager::eUIState_Title && CoinEffectShown(title)) sight.front = Front::CoinReward;
+    if (ui->eNowState == UIManager::eUIState_Title) sight.starting = title->IsStarting();
+    if (ui->eNowState == UIManager::eUIState_Playing) {
+        const GamePlayManager* gm = GamePlayManager::Instance();
+        sight.stage = gm->nGameStage;
+        sight.score = gm->nNowScore;
+    }
+    return sight;
+}
+
+int64_t BotSession::LimitFor(const Sight& sight) const {
+    if (sight.front == Front::AdBreak) return kAdLimitFrames;
+    if (sight.state == UIManager::eUIState_Loading || sight.state == UIManager::eUIState_None) return kLoadingLimitFrames;
+    if (sight.state == UIManager::eUIState_Playing && sight.front == Front::None) return kRunLimitFrames;
+    return kScreenLimitFrames;
+}
+
+bool BotSession::Watch() {
+    if (gaveUp_) return false;
+    const Sight now = Look();
+    if (now.runs != sight_.runs) attempts_ = 0;
+    if (!(now == sight_)) {
+        sight_ = now;
+        stillFrames_ = 0;
+        return true;
+    }
+    if (++stillFrames_ <= LimitFor(now)) return true;
+    stillFrames_ = 0;
+    const char* screen = UIManager::StateName(static_cast<UIManager::eUIState>(now.state));
+    if (++attempts_ > kMaxAttempts) {
+        gaveUp_ = true;
+        platform::Input::SetSimulatedTouch(false, {pressX_, pressY_});
+        Log::Error("[BotSession] stuck after {0} ways out without a finished run: bot {1}, screen {2}, in front {3}",
+                   kMaxAttempts, StepName(now.step), screen, FrontName(now.front));
+        platform::Application::Quit(1);
+        return false;
+    }
+    Log::Notice("[BotSession] nothing moved for {0} frames: bot {1}, screen {2}, in front {3}; taking the way out ({4} of {5})",
+                LimitFor(now), StepName(now.step), screen, FrontName(now.front), attempts_, kMaxAttempts);
+    TakeWayOut(now);
+    return false;
+}
+
+void BotSession::TakeWayOut(const Sight& sight) {
+    // A press half done is let go; waits are over.
+    if (Pressing()) {
+        platform::Input::SetSimulatedTouch(false, {pressX_, pressY_});
+        pressPhase_ = 0;
+    }
+    waitFrames_ = 0;
+    UIManager* ui = UIManager::Instance();
+    bool pressed = false;
+    switch (sight.front) {
+        case Front::AdBreak: pressed = Press(platform::Scene::Find("AdBreak"), "CloseButton"); break;
+        case Front::Notice: pressed = Press(NoticeUIManager::Instance()->Root(), "Popup/OKButton"); break;
+        case Front::Dialog:
+            if (DialogUIManager* dialog = DialogUIManager::Instance()) {
+                dialog->OnClicked_CancelButton();
+                pressed = true;
+            }
+            break;
+        case Front::Quit:
+            pressed = Press(QuitUIManager::Instance()->gameObject().FindChild("Quit"),
+                            step_ == Step::Quitting ? "Popup/QuitButton" : "Popup/CloseButton");
+            if (pressed && step_ == Step::Quitting && onDone_) onDone_();
+            break;
+        case Front::Pause:
+            // A run the bot paused because it stood still is left; someone else's pause is resumed.
+            pressed = Press(PlayUIManager::Instance()->Root(), pausedStuckRun_ ? "Pause/Board/HomeButton" : "Pause/Board/ResumeButton");
+            if (pressed && pausedStuckRun_) step_ = Step::WaitTitle;
+            pausedStuckRun_ = false;
+            break;
+        case Front::OfflineReward:
+            pressed = Press(TitleUIManager::Instance()->Root(), "OfflineReward/ClaimButton");
+            break;
+        case Front::CoinReward: pressed = true; break;  // it goes by itself
+        case Front::None: break;
+    }
+    if (sight.front != Front::None) {
+        if (!pressed) ui->BackKeyAction();
+        return;
+    }
+    switch (ui->eNowState) {
+        case UIManager::eUIState_Title:
+            // The bot's own home: a press that did not land (the play button under something) is tried again.
+            if (step_ != Step::Quitting) step_ = Step::WaitTitle;
+            wantBooster_ = false;
+            break;
+        case UIManager::eUIState_Loading:
+        case UIManager::eUIState_None: break;  // nothing to press; loading has its own time-outs
+        case UIManager::eUIState_Continue:
+            if (!Press(ContinueUIManager::Instance()->Root(), "Popup/NoThanksButton")) ui->BackKeyAction();
+            break;
+        case UIManager::eUIState_Result:
+            if (Press(ResultUIManager::Instance()->Root(), "HomeButton")) step_ = Step::WaitTitle;
+            else ui->BackKeyAction();
+            break;
+        case UIManager::eUIState_Booster:
+            wantBooster_ = false;
+            if (Press(BoosterUIManager::Instance()->Root(), "BackButton")) step_ = Step::WaitTitle;
+            else ui->BackKeyAction();
+            break;
+        case UIManager::eUIState_Playing:
+            // A run that stands still is paused, and left at the next way out.
+            pausedStuckRun_ = true;
+            ui->BackKeyAction();
+            break;
+        default: ui->BackKeyAction(); break;
+    }
+}
+
 void BotSession::OnResult() {
     RunResult result;
     result.run = ++runsPlayed_;
@@ -114,6 +296,7 @@ void BotSession::OnResult() {
 
 void BotSession::Update() {
     if (!onLine_ && runs_ == 0) return;  // not started
+    if (!Watch()) return;  // gave up, or took the way out this frame (its press is let go next frame)
     if (Pressing()) {
         AdvancePress();
         return;
@@ -130,9 +313,11 @@ void BotSession::Update() {
             TitleUIManager* title = TitleUIManager::Instance();
             if (ui->eNowState != UIManager::eUIState_Title || !title->IsShown() || title->IsStarting()) return;
             if (title->IsOfflinePopupShown()) {
-                Press(title->Root(), "OfflineReward/ClaimButton");
+                ClaimOfflineReward();
                 return;
             }
+            offerSeen_ = false;
+            if (CoinEffectShown(title)) return;  // a press now would land on the effect's panel
             if (!ObjectPoolManager::Instance()->Filled()) return;  // a run never waits on a pool fill
             if (runsPlayed_ >= runs_) {
                 step_ = Step::Quitting;

@@ -6,6 +6,15 @@
 // screen and starts the next run from the title. After the last run it quits through the quit
 // popup, which saves first. Every press is a touch of the simulated finger at the button's hit
 // area, so the bot presses exactly what a player could.
+//
+// An offline reward on the title is claimed, once or twice after an ad: the kinds alternate from
+// one offer to the next, starting from the seed's parity, so a session stays repeatable.
+//
+// The bot never waits forever: when what it sees (its own step, the screen, the popup in front, a
+// run's stage and score) stands still past a limit far above normal play, it logs what it saw and
+// takes the way out of whatever is in front (the popup's close or OK button, a screen's back
+// button, the back key as the last resort). After several such attempts without a finished run it
+// ends the session with an error (exit status 1) instead of hanging.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +37,17 @@ public:
     int32_t RunsPlayed() const { return runsPlayed_; }
     int32_t BoostersBought() const { return boostersBought_; }
     int32_t AdsWatched() const { return adsWatched_; }
+    int32_t OfflineRewardsClaimed() const { return offlineClaims_; }
+
+    // Frames (1/60 s of game time headless) the bot lets a situation stand still before it takes the
+    // way out. Normal play changes the situation within a few seconds: a popup waits for the bot's
+    // press, the title's start animation takes about a second, an ad break five seconds.
+    static constexpr int64_t kScreenLimitFrames = 60 * 30;
+    static constexpr int64_t kLoadingLimitFrames = 60 * 120;  // start-up, network time-outs included
+    static constexpr int64_t kAdLimitFrames = 60 * 120;
+    static constexpr int64_t kRunLimitFrames = 60 * 60 * 5;   // a run whose stage and score stand still
+    // Ways out taken since the last finished run before the session gives up.
+    static constexpr int kMaxAttempts = 5;
 
     void Update() override;
 
@@ -41,6 +61,29 @@ private:
     bool HandlePopups();
     void OnResult();
     bool CanAffordBooster() const;
+    void ClaimOfflineReward();
+
+    // The popup or overlay in front of the screen.
+    enum class Front { None, AdBreak, Notice, Dialog, Quit, Pause, OfflineReward, CoinReward };
+    static const char* FrontName(Front front);
+    static const char* StepName(Step step);
+    // What the bot sees in front of it; a change is progress.
+    struct Sight {
+        Step step = Step::WaitTitle;
+        int state = -1;
+        Front front = Front::None;
+        int32_t stage = 0;
+        int64_t score = 0;
+        int32_t runs = 0;
+        bool starting = false;
+        bool operator==(const Sight&) const = default;
+    };
+    Sight Look() const;
+    int64_t LimitFor(const Sight& sight) const;
+    // Counts the frames the sight stands still; past its limit takes the way out. False when the
+    // frame is over for the bot: it took the way out, or the session gave up.
+    bool Watch();
+    void TakeWayOut(const Sight& sight);
 
     Step step_ = Step::WaitTitle;
     int32_t runs_ = 0;
@@ -60,4 +103,17 @@ private:
     float pressX_ = 0, pressY_ = 0;
     int waitFrames_ = 0;
     int stepFrames_ = 0;
+    // The offline reward: offers seen (they pick the kind of claim), claims made, and the current
+    // offer's kind (decided when it appears; a failed ad falls back to the plain claim).
+    int32_t offlineOffers_ = 0;
+    int32_t offlineClaims_ = 0;
+    bool offerSeen_ = false;
+    bool offerDoubled_ = false;
+    bool offerAdTried_ = false;
+    // The watch.
+    Sight sight_;
+    int64_t stillFrames_ = 0;
+    int attempts_ = 0;
+    bool pausedStuckRun_ = false;
+    bool gaveUp_ = false;
 };

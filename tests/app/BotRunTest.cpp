@@ -2,15 +2,32 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 
 #include "app/BotSession.h"
+#include "common/Program.h"
+#include "screens/ScreenWorld.h"
 
 namespace {
 
 ProgramRun BotSession(const std::string& seed, const std::string& runs) {
     TempDir data;
     return RunBotSession(data, seed, runs);
+}
+
+// The numbers logged after `tag` ("SetUserCoin ") in the order logged.
+std::vector<int64_t> Logged(const std::string& err, const std::string& tag) {
+    std::vector<int64_t> values;
+    const std::regex number(tag + "(-?[0-9]+)");
+    for (auto it = std::sregex_iterator(err.begin(), err.end(), number); it != std::sregex_iterator(); ++it)
+        values.push_back(std::stoll((*it)[1].str()));
+    return values;
+}
+
+int64_t StoredCoins(const TempDir& data) {
+    const std::optional<UserData> record = screens_test::StoredRecord(data.path());
+    return record ? record->CoinAmount : -1;
 }
 
 std::vector<nlohmann::json> Lines(const std::string& out) {
@@ -48,4 +65,62 @@ TEST(BotRun, SameSeedSameLinesOnEveryFreshDataFolder) {
 
     const ProgramRun other = BotSession("6", "2");
     EXPECT_NE(first.out, other.out);
+}
+
+// Sessions days apart on one data folder: each later one opens on the title's offline reward. The bot
+// claims it (the plain claim, or twice after an ad where one can be shown) and plays its runs; the coins
+// it was paid are the player's, from the stored balance on, and in the store at the end.
+TEST(BotRun, SessionsDaysApartClaimTheOfflineRewardAndPlayTheirRuns) {
+    TempDir home;  // no server certificate, settings or player files of this machine's user
+    TempDir data;
+    const std::vector<std::string> env = {"XDG_DATA_HOME=" + home.str(), "XDG_CONFIG_HOME=" + home.str()};
+    struct Session {
+        const char* clock;
+        const char* seed;  // an odd seed asks for the doubled claim
+        bool offline;      // offline no ad can be shown: the plain claim after the refusal
+        bool offered;
+        bool doubled;      // what the bot ends up being paid
+    };
+    const Session sessions[] = {
+        {"2026-12-23T08:00:00Z", "1", true, false, false},   // fresh: nothing to claim
+        {"2026-12-23T12:00:00Z", "2", true, true, false},    // four hours later: the plain claim
+        {"2026-12-24T09:00:00Z", "1", false, true, true},    // the next day, an ad to double it
+        {"2026-12-24T23:58:00Z", "3", true, true, false},    // the runs cross midnight; the ad is refused
+    };
+    for (const Session& session : sessions) {
+        SCOPED_TRACE(session.clock);
+        const int64_t before = StoredCoins(data);
+        std::vector<std::string> args = {"--headless", "--bot", "--seed", session.seed, "--runs", "3", "--verbose",
+                                         "--clock", session.clock, "--data-dir", data.str(),
+                                         // a hang ends at this bound (about 2.8 h of game time) with runs missing
+                                         "--frames", "600000"};
+        if (session.offline) args.push_back("--offline");
+        const ProgramRun run = RunProgram("volley", args, env);
+        ASSERT_EQ(0, run.exitCode) << run.err;
+        EXPECT_EQ(3u, Lines(run.out).size()) << run.out;
+        EXPECT_EQ(std::string::npos, run.err.find("nothing moved")) << "a way out was needed";
+
+        const std::vector<int64_t> offered = Logged(run.err, "offline reward ");
+        const std::vector<int64_t> paid = Logged(run.err, "\\[TitleUIManager\\] coin reward ");
+        if (!session.offered) {
+            EXPECT_TRUE(offered.empty()) << run.err;
+            EXPECT_TRUE(paid.empty()) << run.err;
+            continue;
+        }
+        ASSERT_EQ(1u, offered.size()) << run.err;
+        ASSERT_EQ(1u, paid.size()) << run.err;
+        EXPECT_GT(offered[0], 0);
+        EXPECT_EQ(offered[0] * (session.doubled ? 2 : 1), paid[0]);
+        EXPECT_NE(std::string::npos, run.err.find(session.doubled ? "SendEvent Ad_OfflineReward_x2" : "SendEvent Claim_OfflineReward_x1"));
+        // The counter shows the stored balance at start, that plus the reward once claimed (before any run),
+        // and at the end what the store keeps.
+        const std::vector<int64_t> shown = Logged(run.err, "SetUserCoin ");
+        ASSERT_GE(shown.size(), 3u) << run.err;
+        EXPECT_EQ(before, shown[0]);
+        const size_t claimedAt = run.err.find("coin reward ");
+        const size_t runAt = run.err.find("PlayStart_Adventure");
+        ASSERT_LT(claimedAt, runAt);
+        EXPECT_EQ(before + paid[0], Logged(run.err.substr(0, claimedAt), "SetUserCoin ").back());
+        EXPECT_EQ(shown.back(), StoredCoins(data));
+    }
 }
