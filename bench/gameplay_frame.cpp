@@ -35,8 +35,6 @@ namespace fs = std::filesystem;
 struct StressWorld {
     StressWorld() {
         SingletonState::appIsClosing() = false;
-        resources = MakeTempDir("sv-bench-res-");
-        data = MakeTempDir("sv-bench-data-");
         const fs::path shipped = SV_SOURCE_RESOURCES;
         for (const auto& entry : fs::directory_iterator(shipped))
             if (entry.is_regular_file()) fs::copy_file(entry.path(), resources / entry.path().filename());
@@ -83,9 +81,6 @@ struct StressWorld {
         dataManager.reset();
         userData.reset();
         server.reset();
-        std::error_code ec;
-        fs::remove_all(resources, ec);
-        fs::remove_all(data, ec);
     }
 
     // Keeps the field full: blocks never run out of life, the plane is untouchable, and a new
@@ -118,7 +113,10 @@ struct StressWorld {
     }
     size_t Blocks() const { return ObjectPoolManager::Instance()->poolPlayBlock.ActivatedList().size(); }
 
-    fs::path resources, data;
+    // Made first and removed last, after everything that reads or writes them has gone.
+    const TempDir resourcesDir{"sv-bench-res-"}, dataDir{"sv-bench-data-"};
+    const fs::path& resources = resourcesDir.path();
+    const fs::path& data = dataDir.path();
     std::unique_ptr<platform::HeadlessBackend> backend;
     std::unique_ptr<platform::Engine> engine;
     std::unique_ptr<OfflineServerSync> server;
