@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "Certificates.h"
 #include "GameServer.h"
+#include "LoopbackServer.h"
 #include "SqliteUserStore.h"
 #include "base/CalendarClock.h"
 #include "base/DataPaths.h"
@@ -109,13 +109,7 @@ void BM_LaunchToTitleWithServer(benchmark::State& state) {
     using namespace volleyserver;
     const TempDir folder("sv-bench-server-");
     const std::filesystem::path& dir = folder.path();
-    ServerOptions options;
-    options.dataDir = dir;
-    options.port = 0;
-    options.certificateFile = dir / "server-cert.pem";
-    options.keyFile = dir / "server-key.pem";
-    options.resourcesDir = SV_SOURCE_RESOURCES;
-    WriteCertificateFiles(MakeCertificate(CertificateRequest{}), options.certificateFile, options.keyFile);
+    const ServerOptions options = LoopbackServerOptions(dir);
     std::string problem;
     GameServer server(options, std::make_unique<SqliteUserStore>(dir / "users.db"),
                       SkinCatalog::Load(options.resourcesDir, problem), TokenIssuer(std::vector<unsigned char>(32, 7), 30),

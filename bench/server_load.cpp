@@ -19,10 +19,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Certificates.h"
-#include "common/TempDir.h"
 #include "GameServer.h"
+#include "LoopbackServer.h"
 #include "SqliteUserStore.h"
+#include "common/TempDir.h"
 
 using namespace volleyserver;
 
@@ -45,14 +45,8 @@ void ServerLoad(benchmark::State& state) {
 
     const TempDir folder("sv-load-");
     const std::filesystem::path& dir = folder.path();
-    ServerOptions options;
-    options.dataDir = dir;
-    options.port = 0;
-    options.certificateFile = dir / "server-cert.pem";
-    options.keyFile = dir / "server-key.pem";
+    ServerOptions options = LoopbackServerOptions(dir);
     options.threads = 64;
-    options.resourcesDir = SV_SOURCE_RESOURCES;
-    WriteCertificateFiles(MakeCertificate(CertificateRequest{}), options.certificateFile, options.keyFile);
     std::string problem;
     SkinCatalog catalog = SkinCatalog::Load(options.resourcesDir, problem);
 
