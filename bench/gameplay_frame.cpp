@@ -12,6 +12,7 @@
 
 #include "AllocationCounter.h"
 #include "base/Singleton.h"
+#include "common/OfflinePlayer.h"
 #include "common/TempDir.h"
 #include "data/BoosterSpecManager.h"
 #include "gameplay/BoosterManager.h"
@@ -23,9 +24,6 @@
 #include "platform/Engine.h"
 #include "platform/Resources.h"
 #include "platform/headless/HeadlessBackend.h"
-#include "player/DataManager.h"
-#include "player/ServerSync.h"
-#include "player/UserDataManager.h"
 #include "registry/GameInstance.h"
 
 namespace {
@@ -35,8 +33,6 @@ namespace fs = std::filesystem;
 struct StressWorld {
     StressWorld() {
         SingletonState::appIsClosing() = false;
-        resources = MakeTempDir("sv-bench-res-");
-        data = MakeTempDir("sv-bench-data-");
         const fs::path shipped = SV_SOURCE_RESOURCES;
         for (const auto& entry : fs::directory_iterator(shipped))
             if (entry.is_regular_file()) fs::copy_file(entry.path(), resources / entry.path().filename());
@@ -59,14 +55,8 @@ struct StressWorld {
         backend = std::make_unique<platform::HeadlessBackend>();
         engine = std::make_unique<platform::Engine>(*backend);
         GameInstance& registry = GameInstance::InitializeFromAwake(1);
-        server = std::make_unique<OfflineServerSync>();
-        userData = std::make_unique<UserDataManager>(*server, [] { return std::string("bench"); });
-        DataManager::Hooks hooks;
-        hooks.deviceUniqueIdentifier = [] { return std::string("bench"); };
-        hooks.systemLanguage = [] { return std::string("en_US.UTF-8"); };
-        dataManager = std::make_unique<DataManager>(*userData, *server, std::move(hooks));
-        dataManager->InitializeOnAwake(data);
-        boosters = std::make_unique<BoosterManager>(*dataManager, *userData, registry.randomGenerator());
+        player = std::make_unique<OfflinePlayer>(data);
+        boosters = std::make_unique<BoosterManager>(player->data, player->userData, registry.randomGenerator());
         std::vector<BoosterSpec> specs;
         for (const auto& spec : registry.boosterSpecManager().GetAllSpecs()) specs.push_back(*spec);
         boosters->SetSpecTable(specs);
@@ -80,12 +70,7 @@ struct StressWorld {
         engine.reset();
         backend.reset();
         boosters.reset();
-        dataManager.reset();
-        userData.reset();
-        server.reset();
-        std::error_code ec;
-        fs::remove_all(resources, ec);
-        fs::remove_all(data, ec);
+        player.reset();
     }
 
     // Keeps the field full: blocks never run out of life, the plane is untouchable, and a new
@@ -118,12 +103,13 @@ struct StressWorld {
     }
     size_t Blocks() const { return ObjectPoolManager::Instance()->poolPlayBlock.ActivatedList().size(); }
 
-    fs::path resources, data;
+    // Made first and removed last, after everything that reads or writes them has gone.
+    const TempDir resourcesDir{"sv-bench-res-"}, dataDir{"sv-bench-data-"};
+    const fs::path& resources = resourcesDir.path();
+    const fs::path& data = dataDir.path();
     std::unique_ptr<platform::HeadlessBackend> backend;
     std::unique_ptr<platform::Engine> engine;
-    std::unique_ptr<OfflineServerSync> server;
-    std::unique_ptr<UserDataManager> userData;
-    std::unique_ptr<DataManager> dataManager;
+    std::unique_ptr<OfflinePlayer> player;
     std::unique_ptr<BoosterManager> boosters;
 };
 

@@ -5,11 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/TempDir.h"
 #include "player/DataManager.h"
 #include "player/ServerSync.h"
 #include "player/UserDataManager.h"
@@ -18,10 +18,7 @@ namespace {
 
 struct SaveFixture {
     SaveFixture() : userData(server, [] { return std::string("bench-device"); }), data(userData, server) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sv-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        dir = pattern;
-        data.InitializeOnAwake(dir);
+        data.InitializeOnAwake(dir.path());
         // A player well into the game: many skins, every booster bought, a long music list.
         UserData record = userData.GetUserData();
         for (int32_t id = 1002; id < 1040; ++id) record.SkinList.push_back(id);
@@ -31,14 +28,10 @@ struct SaveFixture {
         userData.UpdateUserDataFromLocal(record);
         data.SelectBGMList = {101, 102, 103, 104, 105};
     }
-    ~SaveFixture() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    TempDir dir{"sv-bench-"};  // first made, last removed: the stores close before their folder goes
     OfflineServerSync server;
     UserDataManager userData;
     DataManager data;
-    std::filesystem::path dir;
 };
 
 double Percentile(std::vector<double> values, double p) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "Certificates.h"
 #include "GameServer.h"
+#include "LoopbackServer.h"
 #include "SqliteUserStore.h"
 #include "base/CalendarClock.h"
 #include "base/DataPaths.h"
@@ -40,9 +40,9 @@ using Clock = std::chrono::steady_clock;
 // The game as the program starts it, headless, in a fresh data folder.
 class Game : private platform::FrameService {
 public:
-    Game(const std::string& serverOrigin, const std::filesystem::path& caFile) : data_(MakeTempDir("sv-bench-screens-")) {
+    Game(const std::string& serverOrigin, const std::filesystem::path& caFile) {
         SingletonState::appIsClosing() = false;
-        DataPaths::SetDataDir(data_);
+        DataPaths::SetDataDir(data_.path());
         DebugTool::SetCapture([](LogSeverity, std::string_view) {});
         platform::Resources::SetRoot(SV_SOURCE_RESOURCES);
         CalendarClock::SetStart("2026-12-23T08:00:00Z");
@@ -73,8 +73,6 @@ public:
         DebugTool::SetCapture({});
         CalendarClock::UseWallClock();
         SingletonState::appIsClosing() = false;
-        std::error_code ec;
-        std::filesystem::remove_all(data_, ec);
     }
     // Frames until the title is in front with the pools filled (its play button starts a run at once).
     int64_t UntilTitle() {
@@ -90,7 +88,7 @@ public:
 
 private:
     void PollFrame() override { CalendarClock::AdvanceRealSeconds(platform::Time::unscaledDeltaTime()); }
-    std::filesystem::path data_;
+    TempDir data_{"sv-bench-screens-"};
     std::unique_ptr<platform::HeadlessBackend> backend_;
     std::unique_ptr<platform::Engine> engine_;
 };
@@ -109,14 +107,9 @@ BENCHMARK(BM_LaunchToTitleOffline)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 void BM_LaunchToTitleWithServer(benchmark::State& state) {
     using namespace volleyserver;
-    const std::filesystem::path dir = MakeTempDir("sv-bench-server-");
-    ServerOptions options;
-    options.dataDir = dir;
-    options.port = 0;
-    options.certificateFile = dir / "server-cert.pem";
-    options.keyFile = dir / "server-key.pem";
-    options.resourcesDir = SV_SOURCE_RESOURCES;
-    WriteCertificateFiles(MakeCertificate(CertificateRequest{}), options.certificateFile, options.keyFile);
+    const TempDir folder("sv-bench-server-");
+    const std::filesystem::path& dir = folder.path();
+    const ServerOptions options = LoopbackServerOptions(dir);
     std::string problem;
     GameServer server(options, std::make_unique<SqliteUserStore>(dir / "users.db"),
                       SkinCatalog::Load(options.resourcesDir, problem), TokenIssuer(std::vector<unsigned char>(32, 7), 30),
@@ -126,8 +119,6 @@ void BM_LaunchToTitleWithServer(benchmark::State& state) {
     LaunchToTitle(state, "https://127.0.0.1:" + std::to_string(port), options.certificateFile);
     server.Stop();
     serving.join();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_LaunchToTitleWithServer)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -7,7 +7,6 @@
 //   SV_LOAD_CLIENTS=50 SV_LOAD_SECONDS=20 ./build/bench_server_load
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,9 +19,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Certificates.h"
 #include "GameServer.h"
+#include "LoopbackServer.h"
 #include "SqliteUserStore.h"
+#include "common/TempDir.h"
 
 using namespace volleyserver;
 
@@ -43,20 +43,10 @@ void ServerLoad(benchmark::State& state) {
     const int clients = EnvInt("SV_LOAD_CLIENTS", 50);
     const int seconds = EnvInt("SV_LOAD_SECONDS", 3);
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "sv-load-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        state.SkipWithError("mkdtemp failed");
-        return;
-    }
-    const std::filesystem::path dir = pattern;
-    ServerOptions options;
-    options.dataDir = dir;
-    options.port = 0;
-    options.certificateFile = dir / "server-cert.pem";
-    options.keyFile = dir / "server-key.pem";
+    const TempDir folder("sv-load-");
+    const std::filesystem::path& dir = folder.path();
+    ServerOptions options = LoopbackServerOptions(dir);
     options.threads = 64;
-    options.resourcesDir = SV_SOURCE_RESOURCES;
-    WriteCertificateFiles(MakeCertificate(CertificateRequest{}), options.certificateFile, options.keyFile);
     std::string problem;
     SkinCatalog catalog = SkinCatalog::Load(options.resourcesDir, problem);
 
@@ -137,8 +127,6 @@ void ServerLoad(benchmark::State& state) {
         state.counters["errors"] = errors;
         state.counters["lost_uploads"] = lost;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 BENCHMARK(ServerLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -3,23 +3,15 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "common/Files.h"
 #include "presentation/synth/Synth.h"
 
 namespace {
 
-std::string Read(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void RenderRecipe(benchmark::State& state, const std::filesystem::path& file) {
-    const std::string text = Read(file);
+    const std::string text = ReadFile(file);
     double seconds = 0;
     for (auto _ : state) {
         const platform::AudioClip clip = synth::RenderText(text, file.string());

@@ -1,15 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/GameError.h"
 #include "base/Log.h"
+#include "common/TempResources.h"
 #include "data/CSVReader.h"
 #include "data/ConstStringEnum.h"
 #include "data/SpecLoader.h"
@@ -24,7 +23,6 @@
 #include "data/records/StageSpecBlock.h"
 #include "data/records/StageSpecItem.h"
 #include "data/records/StageSpecMap.h"
-#include "platform/Resources.h"
 
 using ::testing::HasSubstr;
 
@@ -330,24 +328,8 @@ TEST(RecordTypes, StringForLanguageFallsBackToEnglish) {
     EXPECT_EQ("", row.GetStringFor(LanguageType::TH));
 }
 
-class SpecHolders : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/sv-tables-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        dir_ = pattern;
-        oldRoot_ = platform::Resources::Root();
-        platform::Resources::SetRoot(dir_);
-    }
-    void TearDown() override {
-        platform::Resources::SetRoot(oldRoot_);
-        std::filesystem::remove_all(dir_);
-    }
-    void Write(const std::string& name, std::string_view bytes) {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    }
-    std::filesystem::path dir_, oldRoot_;
-};
+// Tables loaded through the resource root, from a folder of their own.
+using SpecHolders = TempResources;
 
 TEST_F(SpecHolders, LoadFromResourcesAndShareRecords) {
     Write("StageSpec_Data.csv", "Stage,DefaultBlockSpeed\r\n1,2.5\r\n2,3\r\n");
@@ -378,7 +360,7 @@ TEST_F(SpecHolders, FailuresStopWithTheTableAndRow) {
     } catch (const GameError& e) {
         EXPECT_THAT(e.what(), HasSubstr("StageSpec_Data"));
         EXPECT_THAT(e.what(), HasSubstr("Can't read table StageSpec_Data: line 4: the row has 1 cell"));
-        EXPECT_THAT(e.what(), HasSubstr((dir_ / "StageSpec_Data.csv").string()));
+        EXPECT_THAT(e.what(), HasSubstr((root_ / "StageSpec_Data.csv").string()));
     }
     EXPECT_THROW(SpecLoader<StageSpec>("StageSpec_Data", ""), GameError);
 }

@@ -1,25 +1,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "common/Files.h"
+#include "common/Program.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
-
-std::string Slurp(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A copy of the shipped tables and patterns (not the art and sound folders) in a temporary folder,
 // broken in one way per case, and `volley-data check` run over it.
@@ -27,9 +21,7 @@ class VolleyDataCheck : public ::testing::Test {
 public:
     void SetUp() override {
         ASSERT_TRUE(std::filesystem::exists(binary_)) << binary_ << " is not built";
-        char tmpl[] = "/tmp/sv-check-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
-        dir_ = tmpl;
+        dir_.emplace("sv-check-");
         const std::filesystem::path shipped = SV_SOURCE_RESOURCES;
         std::filesystem::create_directories(data() / "Patterns");
         for (const auto& entry : std::filesystem::directory_iterator(shipped)) {
@@ -39,22 +31,20 @@ public:
             std::filesystem::copy_file(entry.path(), data() / "Patterns" / entry.path().filename());
         }
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void TearDown() override { dir_.reset(); }
 
-    std::filesystem::path data() const { return dir_ / "data"; }
+    const std::filesystem::path& dir() const { return dir_->path(); }
+    std::filesystem::path data() const { return dir() / "data"; }
 
     // Replaces the first occurrence of `from` in a data file.
     void Replace(const std::string& file, const std::string& from, const std::string& to) {
-        std::string text = Slurp(data() / file);
+        std::string text = ReadFile(data() / file);
         const size_t at = text.find(from);
         ASSERT_NE(std::string::npos, at) << from << " not in " << file;
         text.replace(at, from.size(), to);
-        std::ofstream(data() / file, std::ios::binary) << text;
+        WriteFile(data() / file, text);
     }
-    void Write(const std::string& file, const std::string& text) {
-        std::filesystem::create_directories((data() / file).parent_path());
-        std::ofstream(data() / file, std::ios::binary) << text;
-    }
+    void Write(const std::string& file, const std::string& text) { WriteFile(data() / file, text); }
     void RemovePatterns(const std::string& part) {
         for (const auto& entry : std::filesystem::directory_iterator(data() / "Patterns")) {
             if (entry.path().filename().string().find(part) != std::string::npos) std::filesystem::remove(entry.path());
@@ -66,14 +56,12 @@ public:
         std::string out;
     };
     Run Check() {
-        const std::string command =
-            "cd '" + dir_.string() + "' && '" + binary_ + "' check data >out.txt 2>err.txt";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "out.txt") + Slurp(dir_ / "err.txt")};
+        const ProgramRun run = RunProgramIn(dir(), "volley-data", {"check", "data"});
+        return {run.exitCode, run.out + run.err};
     }
 
     const std::string binary_ = SV_BUILD_DIR "/volley-data";
-    std::filesystem::path dir_;
+    std::optional<TempDir> dir_;  // a fresh one for each case
 };
 
 TEST_F(VolleyDataCheck, TheShippedDataSetIsSound) {
@@ -167,10 +155,9 @@ TEST_F(VolleyDataCheck, EachBrokenDataSetNamesItsProblem) {
 }
 
 TEST_F(VolleyDataCheck, UsageErrors) {
-    const std::string base = "cd '" + dir_.string() + "' && '" + binary_ + "' ";
-    for (const char* args : {"check data extra", "check no-such-folder"}) {
-        const int raw = std::system((base + args + " >/dev/null 2>&1").c_str());
-        EXPECT_EQ(2, WIFEXITED(raw) ? WEXITSTATUS(raw) : -1) << args;
+    const std::vector<std::vector<std::string>> usages = {{"check", "data", "extra"}, {"check", "no-such-folder"}};
+    for (const auto& args : usages) {
+        EXPECT_EQ(2, RunProgramIn(dir(), "volley-data", args).exitCode) << args.back();
     }
 }
 
@@ -179,17 +166,15 @@ TEST_F(VolleyDataCheck, PatternCommandPrintsJsonOrTheFormatError) {
           "Level = 3\nTimeScale = 1.2\nTargetMapId = { 101, 104, }\nLine = {\n"
           "Block = { Type = 0, Slot = 2, Id = 1, LifeLevel = 2, MovementSpeed = 0, },\n},\nLine = {\n}\n");
     Write("bad.txt", "Level = 3\nLine = {\nBlock = { Type = 0, Slot = 2, Id = 1, LifeLevel = 2, MovementSpeed = 0 },\n");
-    const std::string base = "cd '" + data().string() + "' && '" + binary_ + "' pattern ";
-    int raw = std::system((base + "p.txt >out.txt 2>err.txt").c_str());
-    EXPECT_EQ(0, WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
+    const ProgramRun good = RunProgramIn(data(), "volley-data", {"pattern", "p.txt"});
+    EXPECT_EQ(0, good.exitCode) << good.err;
     EXPECT_EQ("{\"nLevel\":3,\"fTimeScale\":1.2,\"TargetMapId\":[101,104],\"Line\":[{\"Block\":[{\"nType\":0,\"nSlot\":2,"
               "\"nId\":1,\"nLifeLevel\":2,\"fMovementSpeed\":0}]},{\"Block\":[]}]}\n",
-              Slurp(data() / "out.txt"));
-    raw = std::system((base + "bad.txt >out.txt 2>err.txt").c_str());
-    EXPECT_EQ(1, WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
-    EXPECT_EQ("", Slurp(data() / "out.txt"));
-    EXPECT_EQ("bad.txt:3: block statement: the value of \"MovementSpeed\" is not followed by a comma\n",
-              Slurp(data() / "err.txt"));
+              good.out);
+    const ProgramRun bad = RunProgramIn(data(), "volley-data", {"pattern", "bad.txt"});
+    EXPECT_EQ(1, bad.exitCode);
+    EXPECT_EQ("", bad.out);
+    EXPECT_EQ("bad.txt:3: block statement: the value of \"MovementSpeed\" is not followed by a comma\n", bad.err);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "TempResources.h"
+#include "common/TempResources.h"
 #include "customization/CustomizeSpecBGMManager.h"
 #include "customization/CustomizeSpecBulletManager.h"
 #include "customization/CustomizeSpecPlaneManager.h"

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "common/TempResources.h"
 #include "data/PatternReader.h"
-#include "platform/Resources.h"
 
 namespace {
 
@@ -167,24 +165,11 @@ TEST(PatternReader, SelectionByMapLevelAndFever) {
     EXPECT_EQ((std::vector<std::string>{"d", "e"}), Names(reader.GetPaternListWithMapIDFever()));
 }
 
-class PatternFolder : public ::testing::Test {
+// A resources folder whose Patterns folder holds the files a test writes.
+class PatternFolder : public TempResources {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/sv-patterns-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
-        root_ = tmpl;
-        std::filesystem::create_directories(root_ / "Patterns");
-        previous_ = platform::Resources::Root();
-        platform::Resources::SetRoot(root_);
-    }
-    void TearDown() override {
-        platform::Resources::SetRoot(previous_);
-        std::filesystem::remove_all(root_);
-    }
-    void Write(const std::string& name, const std::string& text) {
-        std::ofstream(root_ / "Patterns" / name, std::ios::binary) << text;
-    }
-    std::filesystem::path root_, previous_;
+    void SetUp() override { std::filesystem::create_directories(root_ / "Patterns"); }
+    void Write(const std::string& name, const std::string& text) { TempResources::Write("Patterns/" + name, text); }
 };
 
 TEST_F(PatternFolder, LoadsEveryFileInNameOrder) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "TempResources.h"
+#include "common/TempResources.h"
 #include "data/AchievementSpecManager.h"
 #include "data/BoosterSpecManager.h"
 #include "data/StageSpecBlockManager.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "TempResources.h"
 #include "base/GameError.h"
+#include "common/TempResources.h"
 #include "data/ConstStringManager.h"
 #include "data/StrSymbolManager.h"
 

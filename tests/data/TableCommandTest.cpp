@@ -1,14 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "common/Files.h"
+#include "common/Program.h"
 
 using ::testing::HasSubstr;
 
@@ -19,39 +20,23 @@ struct ToolRun {
     std::string out, err;
 };
 
-std::string Slurp(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class VolleyDataTable : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(binary_)) << binary_ << " is not built";
-        char pattern[] = "/tmp/sv-volley-data-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void SetUp() override { ASSERT_TRUE(std::filesystem::exists(binary_)) << binary_ << " is not built"; }
 
-    void Write(const std::string& name, std::string_view bytes) {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    }
-    // Runs volley-data in the temporary folder, so files can be named as a designer would.
+    void Write(const std::string& name, std::string_view bytes) { WriteFile(dir_.path() / name, bytes); }
+    // Runs volley-data in the temporary folder, so files can be named as a designer would. The words of
+    // `args` are split at spaces.
     ToolRun Exec(const std::string& args) {
-        const std::string command = "cd '" + dir_.string() + "' && '" + binary_ + "' " + args + " >out.txt 2>err.txt";
-        ToolRun r;
-        const int raw = std::system(command.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = Slurp(dir_ / "out.txt");
-        r.err = Slurp(dir_ / "err.txt");
-        return r;
+        std::vector<std::string> words;
+        std::istringstream in(args);
+        for (std::string word; in >> word;) words.push_back(word);
+        const ProgramRun run = RunProgramIn(dir_.path(), "volley-data", words);
+        return {run.exitCode, run.out, run.err};
     }
 
     const std::string binary_ = SV_BUILD_DIR "/volley-data";
-    std::filesystem::path dir_;
+    TempDir dir_{"sv-volley-data-"};
 };
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -5,15 +5,13 @@
 
 #include <SDL.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "common/Program.h"
+#include "common/TempResources.h"
 #include "desktop/AllocationCounter.h"
 #include "platform/Engine.h"
 #include "platform/Renderer.h"
-#include "platform/Resources.h"
 #include "platform/Scene.h"
 #include "platform/Widgets.h"
 #include "platform/desktop/DesktopRenderer.h"
@@ -33,14 +31,12 @@ class DesktopRendererTest : public ::testing::Test {
 protected:
     DesktopRendererTest() {
         // A picture with four differently coloured quadrants: where each lands tells the transform.
-        std::filesystem::create_directories(dir.path() / "sprites");
-        std::ofstream(dir.path() / "sprites" / "quads.svg")
-            << "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100' viewBox='0 0 100 100'>"
+        resources.Write("sprites/quads.svg",
+            "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100' viewBox='0 0 100 100'>"
                "<rect x='0' y='0' width='50' height='50' fill='#ff0000'/>"
                "<rect x='50' y='0' width='50' height='50' fill='#00ff00'/>"
                "<rect x='0' y='50' width='50' height='50' fill='#0000ff'/>"
-               "<rect x='50' y='50' width='50' height='50' fill='#ffffff'/></svg>";
-        Resources::SetRoot(dir.path());
+               "<rect x='50' y='50' width='50' height='50' fill='#ffffff'/></svg>");
         surface = SDL_CreateRGBSurfaceWithFormat(0, kPx, kPx, 32, SDL_PIXELFORMAT_ARGB8888);
         sdl = SDL_CreateSoftwareRenderer(surface);
         draw = std::make_unique<desktop::DesktopRenderer>(sdl);
@@ -102,7 +98,7 @@ protected:
                 Name(c.x + 100, c.y - 100)};
     }
 
-    TempDir dir;
+    ScopedResources resources;  // the resource root while the test runs
     HeadlessBackend headless;
     Engine engine{headless};
     SDL_Surface* surface = nullptr;
@@ -167,8 +163,8 @@ TEST_F(DesktopRendererTest, AlphaColourAndPanelsTint) {
 
 // A plain white picture is drawn as a rectangle of its tint, upright or not, and looks as the picture would.
 TEST_F(DesktopRendererTest, APlainWhitePictureTintsLikeThePictureUprightOrTurned) {
-    std::ofstream(dir.path() / "sprites" / "white.svg")
-        << "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'><rect width='16' height='16' fill='#fff'/></svg>";
+    resources.Write("sprites/white.svg",
+                    "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'><rect width='16' height='16' fill='#fff'/></svg>");
     AddSprite();
     GameObject& layer = Scene::CreateObject("dim");
     Sprite& dim = layer.AddComponent<Sprite>();
@@ -328,11 +324,9 @@ TEST_F(DesktopRendererTest, SteadyFramesAllocateNothing) {
 namespace {
 
 TEST(SpriteCache, LargePicturesAreMadeAsideAndTheLastSizeStandsIn) {
-    TempDir dir;
-    std::filesystem::create_directories(dir.path() / "BG");
-    std::ofstream(dir.path() / "BG" / "sea.svg")
-        << "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'><rect width='40' height='30' fill='#0060c0'/></svg>";
-    Resources::SetRoot(dir.path());
+    const ScopedResources resources;
+    resources.Write("BG/sea.svg",
+                    "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'><rect width='40' height='30' fill='#0060c0'/></svg>");
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
     {

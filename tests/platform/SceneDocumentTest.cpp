@@ -1,10 +1,9 @@
 // Scene documents, templates and copies.
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
+#include <string>
 
 #include "EngineFixture.h"
+#include "common/TempResources.h"
 #include "platform/Collider.h"
 #include "platform/Resources.h"
 #include "platform/SceneDocument.h"
@@ -19,22 +18,10 @@ namespace {
 // A resources folder of our own for each test.
 class SceneDocumentTest : public EngineTest {
 protected:
-    SceneDocumentTest() {
-        char pattern[] = "/tmp/sv-scenes-XXXXXX";
-        root_ = mkdtemp(pattern);
-        std::filesystem::create_directories(root_ / "scenes");
-        previousRoot_ = Resources::Root();
-        Resources::SetRoot(root_);
-    }
-    ~SceneDocumentTest() override {
-        Resources::SetRoot(previousRoot_);
-        std::filesystem::remove_all(root_);
-    }
-    void Write(const std::string& name, const std::string& text) {
-        std::ofstream(root_ / "scenes" / (name + ".json"), std::ios::binary) << text;
-    }
+    SceneDocumentTest() { std::filesystem::create_directories(resources_.root() / "scenes"); }
+    void Write(const std::string& name, const std::string& text) { resources_.Write("scenes/" + name + ".json", text); }
 
-    std::filesystem::path root_, previousRoot_;
+    ScopedResources resources_{"sv-scenes-"};
 };
 
 constexpr const char* kBlock = R"({

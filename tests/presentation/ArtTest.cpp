@@ -5,17 +5,19 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "common/Files.h"
+#include "common/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -80,28 +82,14 @@ std::vector<fs::path> Pictures(const fs::path& folder) {
     return out;
 }
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
+// Pictures written for one test, in a folder of its own.
 class ArtTest : public ::testing::Test {
 protected:
     fs::path TempFile(const std::string& name, const std::string& text) {
-        if (dir_.empty()) {
-            std::string pattern = (fs::temp_directory_path() / "sv-art-XXXXXX").string();
-            if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-            dir_ = pattern;
-        }
-        std::ofstream(dir_ / name) << text;
-        return dir_ / name;
+        WriteFile(dir_.path() / name, text);
+        return dir_.path() / name;
     }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
-    fs::path dir_;
+    TempDir dir_{"sv-art-"};
 };
 
 TEST_F(ArtTest, EveryPictureLoadsAndShowsSomething) {
@@ -165,7 +153,7 @@ TEST_F(ArtTest, FilesKeepToWhatTheRasteriserDraws) {
         R"(<(linear|radial)Gradient(?![^>]*userSpaceOnUse)[^>]*\b(x1|x2|y1|y2|cx|cy|r|fx|fy)="[0-9.]+")");
     for (const auto& folder : {kResources / "sprites", kResources / "BG"}) {
         for (const fs::path& file : Pictures(folder)) {
-            const std::string text = ReadAll(file);
+            const std::string text = ReadFile(file);
             EXPECT_FALSE(std::regex_search(text, unsupported)) << file << " uses something the game cannot draw";
             EXPECT_FALSE(std::regex_search(text, fractionGradient)) << file << " has a gradient in plain fractions";
         }
@@ -189,7 +177,7 @@ TEST_F(ArtTest, EverySpriteTheSceneDocumentsNameExists) {
     std::set<std::string> textures;
     for (const auto& entry : fs::directory_iterator(kResources / "scenes")) {
         if (entry.path().extension() != ".json") continue;
-        const nlohmann::json doc = nlohmann::json::parse(ReadAll(entry.path()));
+        const nlohmann::json doc = nlohmann::json::parse(ReadFile(entry.path()));
         CollectSprites(doc, names);
     }
     ASSERT_FALSE(names.empty());

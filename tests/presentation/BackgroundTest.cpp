@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TempResources.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Resources.h"
@@ -26,8 +27,6 @@ constexpr float kFrame = 1.0f / 60.0f;
 class BackgroundTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousRoot_ = platform::Resources::Root();
-        platform::Resources::SetRoot(SV_SOURCE_RESOURCES);
         backend_ = std::make_unique<platform::HeadlessBackend>();
         engine_ = std::make_unique<platform::Engine>(*backend_);
         GameInstance::InitializeFromAwake(7);
@@ -38,7 +37,6 @@ protected:
     void TearDown() override {
         engine_.reset();
         backend_.reset();
-        platform::Resources::SetRoot(previousRoot_);
     }
 
     static BGUIManager& bg() { return *BGUIManager::Instance(); }
@@ -68,7 +66,7 @@ protected:
         return bottom - texture.uvOffset.y * BGUIManager::kPictureHeight;
     }
 
-    std::filesystem::path previousRoot_;
+    ScopedResourceRoot resources_{SV_SOURCE_RESOURCES};  // the shipped map table and pictures
     std::unique_ptr<platform::HeadlessBackend> backend_;
     std::unique_ptr<platform::Engine> engine_;
 };

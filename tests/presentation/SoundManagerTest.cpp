@@ -2,12 +2,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "base/Log.h"
-#include "common/Program.h"
-#include "platform/Resources.h"
+#include "common/TempResources.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "presentation/SoundManager.h"
 #include "presentation/synth/ClipLibrary.h"
@@ -35,8 +33,6 @@ protected:
         Write("SFX/fever.sfx", kBlip);
         Write("SFX/sfx_block_hit.sfx", kBlip);
         Write("SFX/broken.sfx", "instrument a\n  wave kazoo\n");
-        previousRoot_ = platform::Resources::Root();
-        platform::Resources::SetRoot(dir_.path());
         synth::ClipLibrary::Shared().Clear();
         auto audio = std::make_unique<platform::HeadlessAudio>();
         audio_ = audio.get();
@@ -51,13 +47,8 @@ protected:
         sound_.reset();
         synth::ClipLibrary::Shared().Clear();
         platform::SetAudio(std::move(previousAudio_));
-        platform::Resources::SetRoot(previousRoot_);
     }
-    void Write(const std::string& path, const std::string& text) {
-        const auto file = dir_.path() / path;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << text;
-    }
+    void Write(const std::string& path, const std::string& text) { resources_.Write(path, text); }
     void Run(float seconds) {
         for (float t = 0; t < seconds - 1e-4f; t += kFrame) sound_->Tick(kFrame);
     }
@@ -75,8 +66,7 @@ protected:
                         SoundManager::eSoundOption_FadeIn, 0.5f);
     }
 
-    TempDir dir_;
-    std::filesystem::path previousRoot_;
+    ScopedResources resources_;
     std::unique_ptr<platform::Audio> previousAudio_;
     platform::HeadlessAudio* audio_ = nullptr;
     std::unique_ptr<SoundManager> sound_;

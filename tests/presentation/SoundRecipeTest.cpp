@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/Files.h"
 #include "presentation/SoundManager.h"
 #include "presentation/synth/SfxRecipe.h"
 #include "presentation/synth/Synth.h"
@@ -234,10 +235,7 @@ std::set<std::string> Column(const std::string& table, const std::vector<std::st
 }
 
 platform::AudioClip RenderFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return synth::RenderText(text.str(), file.string());
+    return synth::RenderText(ReadFile(file), file.string());
 }
 
 }  // namespace
@@ -269,11 +267,8 @@ TEST(ShippedSounds, EveryMusicTrackIsAWholeBarLoopWithSound) {
     for (const std::string& name : tracks) {
         const auto file = ResourcesDir() / "BGM" / (name + ".sfx");
         ASSERT_TRUE(std::filesystem::exists(file)) << name;
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
         Recipe recipe;
-        ASSERT_NO_THROW(recipe = ParseRecipe(text.str(), file.string())) << name;
+        ASSERT_NO_THROW(recipe = ParseRecipe(ReadFile(file), file.string())) << name;
         EXPECT_TRUE(recipe.loop) << name;
         const platform::AudioClip clip = synth::Render(recipe);
         EXPECT_EQ(static_cast<size_t>(std::llround(recipe.BarsSeconds() * 44100)), clip.Frames()) << name;

@@ -42,15 +42,13 @@ std::vector<std::string> Events(const std::filesystem::path& file) {
 
 class Analytics : public ::testing::Test {
 protected:
-    Analytics() : dir_(MakeTempDir("sv-analytics-")) { CalendarClock::SetStart("2026-12-23T08:00:00Z"); }
+    Analytics() { CalendarClock::SetStart("2026-12-23T08:00:00Z"); }
     ~Analytics() override {
         AnalyticsManager::Shutdown();
         CalendarClock::UseWallClock();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
-    std::filesystem::path file() const { return dir_ / "analytics.jsonl"; }
-    std::filesystem::path dir_;
+    std::filesystem::path file() const { return dir_.path() / "analytics.jsonl"; }
+    TempDir dir_{"sv-analytics-"};
 };
 
 struct NameCase {
@@ -120,14 +118,14 @@ TEST_F(Analytics, LineCarriesTheCalendarTimeAndLaunchesAppend) {
 
 TEST_F(Analytics, UnopenableLogDropsEventsAndSaysSo) {
     // A file where the folder should be: the log cannot be made.
-    std::ofstream(dir_ / "blocked") << "x";
+    std::ofstream(dir_.path() / "blocked") << "x";
     LogLines log;
-    AnalyticsManager::InitializeFromAwake(dir_ / "blocked" / "analytics.jsonl");
+    AnalyticsManager::InitializeFromAwake(dir_.path() / "blocked" / "analytics.jsonl");
     EXPECT_FALSE(AnalyticsManager::IsReady());
     EXPECT_TRUE(log.Contains("events are off for this launch"));
     AnalyticsManager::SendEvent(AnalyticsEventType::App_Restart);  // dropped, no failure
     AnalyticsManager::SendPlayCount(1);
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "blocked" / "analytics.jsonl"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "blocked" / "analytics.jsonl"));
 }
 
 TEST_F(Analytics, NotStartedSendsNothing) {

@@ -3,7 +3,6 @@
 // every table, the player data (offline), and the deployment settings a test chooses.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 #include "base/Singleton.h"
 #include "common/OfflinePlayer.h"
 #include "common/TempDir.h"
+#include "common/TempResources.h"
 #include "net/DeploymentSettings.h"
 #include "platform/Engine.h"
 #include "platform/Resources.h"
@@ -43,13 +43,10 @@ public:
     explicit ServicesWorld(DeploymentSettings settings = {}) {
         SingletonState::appIsClosing() = false;
         DeploymentSettings::Install(std::move(settings));
-        data_ = MakeTempDir("sv-services-data-");
-        previousRoot_ = platform::Resources::Root();
-        platform::Resources::SetRoot(SV_SOURCE_RESOURCES);
         backend_ = std::make_unique<platform::HeadlessBackend>();
         engine_ = std::make_unique<platform::Engine>(*backend_);
         GameInstance::InitializeFromAwake(3);
-        player_ = std::make_unique<OfflinePlayer>(data_);
+        player_ = std::make_unique<OfflinePlayer>(data_.path());
         GameInstance& registry = GameInstance::Instance();
         player_->data.SetSkinTables(&registry.customizeSpecPlaneManager(), &registry.customizeSpecBulletManager(),
                                     &registry.customizeSpecBGMManager());
@@ -63,19 +60,16 @@ public:
         GameInstance::ClearTokenIssued();
         SingletonState::appIsClosing() = false;
         DeploymentSettings::Install({});
-        platform::Resources::SetRoot(previousRoot_);
-        std::error_code ec;
-        std::filesystem::remove_all(data_, ec);
     }
 
     void Advance(int frames = 1) { backend_->Advance(frames); }
     platform::HeadlessBackend& backend() { return *backend_; }
     DataManager& data() { return player_->data; }
-    const std::filesystem::path& dataDir() const { return data_; }
+    const std::filesystem::path& dataDir() const { return data_.path(); }
 
 private:
-    std::filesystem::path data_;
-    std::filesystem::path previousRoot_;
+    TempDir data_{"sv-services-data-"};
+    ScopedResourceRoot resources_{SV_SOURCE_RESOURCES};
     std::unique_ptr<platform::HeadlessBackend> backend_;
     std::unique_ptr<platform::Engine> engine_;
     std::unique_ptr<OfflinePlayer> player_;
