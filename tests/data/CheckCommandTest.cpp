@@ -69,7 +69,7 @@ TEST_F(VolleyDataCheck, TheShippedDataSetIsSound) {
     EXPECT_EQ(0, r.status) << r.out;
     EXPECT_THAT(r.out, HasSubstr("check data: 10 tables, "));
     EXPECT_THAT(r.out, HasSubstr(" patterns, 0 problems\n"));
-    // Until the art exists its names are only announced, not failed.
+    // The copy holds no art folder: its names are only announced, not failed.
     EXPECT_THAT(r.out, HasSubstr("notice: data/sprites does not exist yet"));
 }
 
