@@ -32,7 +32,7 @@ public:
     uint32_t colliderId() const { return colliderId_; }
 
 private:
-    friend class EngineCore;
+    friend class TriggerSystem;
     uint32_t colliderId_ = 0;
     int32_t colliderIndex_ = -1;  // slot in the engine's collider list
     bool inSweep_ = false;        // in the engine's sweep order

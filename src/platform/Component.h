@@ -30,7 +30,9 @@ namespace platform {
 
 class GameObject;
 class Component;
-class EngineCore;
+class SceneRegistry;
+class Scheduler;
+class TriggerSystem;
 
 // A reference that turns null when its target is destroyed (at the end of the frame of Destroy).
 template <typename T>
@@ -137,7 +139,9 @@ public:
     }
 
 private:
-    friend class EngineCore;
+    friend class SceneRegistry;
+    friend class Scheduler;
+    friend class TriggerSystem;
     friend class GameObject;
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
@@ -146,7 +150,7 @@ private:
     bool enableDelivered_ = false;  // OnEnable sent and OnDisable not yet
     bool destroyPending_ = false;
     int32_t registryIndex_ = -1;    // slot in the engine's component list; -1 on templates
-    uint8_t engineRole_ = 0;        // what the engine's walks look for (EngineCore::Role), found once at registration
+    uint8_t engineRole_ = 0;        // what the engine's walks look for (SceneRegistry::Role), found once at registration
     std::shared_ptr<const char> life_ = std::make_shared<const char>(0);
 };
 
