@@ -161,13 +161,28 @@ void TriggerSystem::FindPairs() {
 }
 
 void TriggerSystem::Deliver() {
-    // Tell both sides; objects are destroyed only at the end of the frame, so the pointers hold meanwhile.
+    // Objects are destroyed only at the end of the frame, so the pointers hold meanwhile. Whether both
+    // colliders still take part is asked again before each pair: a callback before it may have turned one
+    // off (the shield's hit circle, a bullet back in its pool). Once a pair's telling has begun, both sides
+    // hear of it, whatever the first side did.
+    skipped_.clear();
     for (size_t p = 0; p < began_.size(); ++p) {
         const ContactPair pair = began_[p];
+        if (!Participates(*pair.a) || !Participates(*pair.b)) {
+            skipped_.push_back(pair);
+            continue;
+        }
         GameObject& first = pair.a->gameObject();
         GameObject& second = pair.b->gameObject();
         TellObject(first, second);
         TellObject(second, first);
+    }
+    // A skipped pair was never told, so it is not touching: were it kept, a collider turned back on before
+    // the next check, still overlapping, would never begin that contact.
+    if (!skipped_.empty()) {
+        std::erase_if(contacts_, [this](const ContactPair& c) {
+            return std::binary_search(skipped_.begin(), skipped_.end(), c);
+        });
     }
 }
 

@@ -21,7 +21,10 @@ public:
     // Enabled, on an object active in the hierarchy, and neither it nor its object on the way out.
     static bool Participates(const Collider& collider);
 
-    // Frame phase: finds the overlapping pairs and tells both objects of each pair that began.
+    // Frame phase: finds the overlapping pairs and tells both objects of each pair that began. A pair is told
+    // only while both colliders still take part: when an earlier callback of the phase disabled, deactivated
+    // or destroyed one of them, the pair is skipped and not counted as touching, so it begins once both take
+    // part again while still overlapping.
     void RunContacts();
     Collider* OverlapPoint(Vec2 world, uint32_t layerMask) const;
 
@@ -52,8 +55,8 @@ private:
     std::vector<Collider*> colliders_;  // creation order
     std::vector<Collider*> sweep_;      // the ones taking part, by left edge
     std::vector<SweepBox> boxes_;       // sweep_ flattened each frame, so the sweep reads memory in a row
-    // Sorted: touching at the last check; found this check; began this check.
-    std::vector<ContactPair> contacts_, current_, began_;
+    // Sorted: touching at the last check; found this check; began this check; skipped while telling.
+    std::vector<ContactPair> contacts_, current_, began_, skipped_;
 };
 
 }  // namespace platform
