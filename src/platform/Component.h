@@ -12,7 +12,8 @@
 //                its tasks are stopped at that moment
 //   OnDestroy    once, when the object or component is really destroyed (end of frame), if Awake ran
 //   OnTriggerEnter(other)  when a trigger contact begins between a collider of this object and one of `other`
-//                (every component of both objects is told, enabled or not)
+//                (every component of both objects is told, enabled or not; a contact whose collider an
+//                earlier callback of the same frame turned off is not told, see Collider.h)
 //   OnApplicationFocus / OnApplicationPause / OnApplicationQuit  application notices, to every component
 // An exception escaping any callback is caught by the engine and reported as a LogType::Exception message.
 #include <cstdint>
