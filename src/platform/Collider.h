@@ -4,8 +4,12 @@
 // frame, and for every pair that did not overlap in the previous check calls OnTriggerEnter(other) on every
 // component of both objects: first those of the earlier-made collider's object, then the other's. Pairs are
 // handled in the order of their colliders' creation. A collider takes part while it is enabled and its object
-// active in the hierarchy; one that leaves and comes back while overlapping begins a new contact. An object's
-// own parts never meet: colliders on one object, or on an object and its descendants, are not paired.
+// active in the hierarchy; one that leaves and comes back while overlapping begins a new contact. A pair is
+// told only if both colliders still take part when its turn comes: when an earlier callback in the same
+// phase disabled, deactivated or destroyed one of them, the pair is not told and does not count as touching,
+// so it begins when both take part again while still overlapping. Once a pair is being told, both objects
+// hear of it. An object's own parts never meet: colliders on one object, or on an object and its
+// descendants, are not paired.
 //
 // Shapes follow the object's world position and scale (circles by the larger scale axis); boxes stay axis
 // aligned whatever the rotation. Touching edges do not overlap. Broad phase: sort and sweep along x.
@@ -32,7 +36,7 @@ public:
     uint32_t colliderId() const { return colliderId_; }
 
 private:
-    friend class EngineCore;
+    friend class TriggerSystem;
     uint32_t colliderId_ = 0;
     int32_t colliderIndex_ = -1;  // slot in the engine's collider list
     bool inSweep_ = false;        // in the engine's sweep order

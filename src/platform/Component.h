@@ -12,7 +12,8 @@
 //                its tasks are stopped at that moment
 //   OnDestroy    once, when the object or component is really destroyed (end of frame), if Awake ran
 //   OnTriggerEnter(other)  when a trigger contact begins between a collider of this object and one of `other`
-//                (every component of both objects is told, enabled or not)
+//                (every component of both objects is told, enabled or not; a contact whose collider an
+//                earlier callback of the same frame turned off is not told, see Collider.h)
 //   OnApplicationFocus / OnApplicationPause / OnApplicationQuit  application notices, to every component
 // An exception escaping any callback is caught by the engine and reported as a LogType::Exception message.
 #include <cstdint>
@@ -30,7 +31,9 @@ namespace platform {
 
 class GameObject;
 class Component;
-class EngineCore;
+class SceneRegistry;
+class Scheduler;
+class TriggerSystem;
 
 // A reference that turns null when its target is destroyed (at the end of the frame of Destroy).
 template <typename T>
@@ -137,7 +140,9 @@ public:
     }
 
 private:
-    friend class EngineCore;
+    friend class SceneRegistry;
+    friend class Scheduler;
+    friend class TriggerSystem;
     friend class GameObject;
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
@@ -146,7 +151,7 @@ private:
     bool enableDelivered_ = false;  // OnEnable sent and OnDisable not yet
     bool destroyPending_ = false;
     int32_t registryIndex_ = -1;    // slot in the engine's component list; -1 on templates
-    uint8_t engineRole_ = 0;        // what the engine's walks look for (EngineCore::Role), found once at registration
+    uint8_t engineRole_ = 0;        // what the engine's walks look for (SceneRegistry::Role), found once at registration
     std::shared_ptr<const char> life_ = std::make_shared<const char>(0);
 };
 

@@ -43,7 +43,7 @@ Component::~Component() = default;
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     if (owner_ && owner_->inScene_) {
-        EngineCore::Current().SetEnabled(*this, enabled);
+        EngineCore::Current().scene.SetEnabled(*this, enabled);
     } else {
         enabled_ = enabled;
     }
@@ -61,33 +61,33 @@ std::string Component::TypeName() const {
 }
 
 void Component::Invoke(std::string_view name, double seconds, std::function<void()> fn) {
-    EngineCore::Current().Invoke(*this, name, seconds, std::move(fn));
+    EngineCore::Current().scheduler.Invoke(*this, name, seconds, std::move(fn));
 }
 void Component::CancelInvoke(std::string_view name) {
-    if (auto* core = EngineCore::TryCurrent()) core->CancelInvoke(*this, name, false);
+    if (auto* core = EngineCore::TryCurrent()) core->scheduler.CancelInvoke(*this, name, false);
 }
 void Component::CancelInvoke() {
-    if (auto* core = EngineCore::TryCurrent()) core->CancelInvoke(*this, {}, true);
+    if (auto* core = EngineCore::TryCurrent()) core->scheduler.CancelInvoke(*this, {}, true);
 }
 bool Component::IsInvoking(std::string_view name) const {
     auto* core = EngineCore::TryCurrent();
-    return core && core->IsInvoking(*this, name, false);
+    return core && core->scheduler.IsInvoking(*this, name, false);
 }
 bool Component::IsInvoking() const {
     auto* core = EngineCore::TryCurrent();
-    return core && core->IsInvoking(*this, {}, true);
+    return core && core->scheduler.IsInvoking(*this, {}, true);
 }
 
-TaskHandle Component::StartTask(Task task) { return EngineCore::Current().StartTask(*this, std::move(task)); }
+TaskHandle Component::StartTask(Task task) { return EngineCore::Current().scheduler.StartTask(*this, std::move(task)); }
 void Component::StopTask(TaskHandle handle) {
-    if (auto* core = EngineCore::TryCurrent()) core->StopTask(handle);
+    if (auto* core = EngineCore::TryCurrent()) core->scheduler.StopTask(handle);
 }
 void Component::StopAllTasks() {
-    if (auto* core = EngineCore::TryCurrent()) core->StopTasksOf(*this);
+    if (auto* core = EngineCore::TryCurrent()) core->scheduler.StopTasksOf(*this);
 }
 bool Component::IsTaskRunning(TaskHandle handle) const {
     auto* core = EngineCore::TryCurrent();
-    return core && core->IsTaskRunning(handle);
+    return core && core->scheduler.IsTaskRunning(handle);
 }
 
 // ---- GameObject ----
@@ -107,7 +107,7 @@ std::unique_ptr<GameObject> GameObject::CreateTemplate(std::string name) {
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
-    if (inScene_) EngineCore::Current().RefreshActive(*this, parent_ ? parent_->activeInHierarchy_ : true);
+    if (inScene_) EngineCore::Current().scene.RefreshActive(*this, parent_ ? parent_->activeInHierarchy_ : true);
 }
 
 bool GameObject::isPersistent() const {
@@ -132,7 +132,7 @@ void GameObject::SetParent(GameObject* parent, bool keepWorld) {
         if (keepWorld) SetLocalFromWorld(world);
         return;
     }
-    EngineCore::Current().Reparent(*this, parent, keepWorld);
+    EngineCore::Current().scene.Reparent(*this, parent, keepWorld);
 }
 
 std::unique_ptr<GameObject> GameObject::TakeFrom(std::vector<std::unique_ptr<GameObject>>& list) {
@@ -153,8 +153,9 @@ void GameObject::SetLocalFromWorld(const Affine2D& world) {
 size_t GameObject::siblingIndex() const {
     if (!parent_) {
         if (auto* core = EngineCore::TryCurrent()) {
-            for (size_t i = 0; i < core->roots.size(); ++i)
-                if (core->roots[i].get() == this) return i;
+            const auto& roots = core->scene.roots();
+            for (size_t i = 0; i < roots.size(); ++i)
+                if (roots[i].get() == this) return i;
         }
         return 0;
     }
@@ -234,14 +235,13 @@ Component& GameObject::Attach(std::unique_ptr<Component> component) {
     ref.owner_ = this;
     components_.push_back(std::move(component));
     if (inScene_) {
-        EngineCore& core = EngineCore::Current();
-        core.Register(ref);
+        EngineCore::Current().scene.Register(ref);
         if (activeInHierarchy_) {
             ref.awoken_ = true;
-            EngineCore::Guard([&] { ref.Awake(); });
+            Guarded([&] { ref.Awake(); });
             if (ref.enabled_ && activeInHierarchy_ && !ref.enableDelivered_ && !ref.destroyPending_) {
                 ref.enableDelivered_ = true;
-                EngineCore::Guard([&] { ref.OnEnable(); });
+                Guarded([&] { ref.OnEnable(); });
             }
         }
     }

@@ -137,7 +137,7 @@ public:
     WeakRef<GameObject> Weak() const { return {const_cast<GameObject*>(this), life_}; }
 
 private:
-    friend class EngineCore;
+    friend class SceneRegistry;
     friend class Component;
     friend class TemplateBuilder;
 

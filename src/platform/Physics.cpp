@@ -1,46 +1,12 @@
-// Trigger contacts and point queries.
+// Collider shapes and the Physics facade; contacts are found by the engine's TriggerSystem.
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 #include "platform/Collider.h"
 #include "platform/EngineCore.h"
 
 namespace platform {
 namespace {
-bool Overlap(const Rect& a, const Rect& b) {
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
-bool CircleBox(Vec2 centre, float radius, const Rect& box) {
-    const float cx = std::clamp(centre.x, box.x, box.x + box.width);
-    const float cy = std::clamp(centre.y, box.y, box.y + box.height);
-    const float dx = centre.x - cx, dy = centre.y - cy;
-    return dx * dx + dy * dy < radius * radius;
-}
-
-bool ShapesMeet(const Collider& a, const Collider& b) {
-    const auto* ca = dynamic_cast<const CircleCollider*>(&a);
-    const auto* cb = dynamic_cast<const CircleCollider*>(&b);
-    if (ca && cb) {
-        const Vec2 d = ca->WorldCentre() - cb->WorldCentre();
-        const float r = ca->WorldRadius() + cb->WorldRadius();
-        return d.x * d.x + d.y * d.y < r * r;
-    }
-    if (ca) return CircleBox(ca->WorldCentre(), ca->WorldRadius(), b.WorldBounds());
-    if (cb) return CircleBox(cb->WorldCentre(), cb->WorldRadius(), a.WorldBounds());
-    return Overlap(a.WorldBounds(), b.WorldBounds());
-}
-
-// An object's own parts never touch each other.
-bool Related(const GameObject& a, const GameObject& b) {
-    for (const GameObject* p = &a; p; p = p->parent())
-        if (p == &b) return true;
-    for (const GameObject* p = b.parent(); p; p = p->parent())
-        if (p == &a) return true;
-    return false;
-}
-
 float MaxAbsScale(Vec2 s) { return std::max(std::fabs(s.x), std::fabs(s.y)); }
 }  // namespace
 
@@ -69,140 +35,16 @@ Rect BoxCollider::WorldBounds() const {
 }
 bool BoxCollider::ContainsPoint(Vec2 p) const { return WorldBounds().Contains(p); }
 
-// ---- Registry ----
-
-void EngineCore::RegisterCollider(Collider& c) {
-    c.colliderId_ = nextColliderId_++;
-    c.colliderIndex_ = static_cast<int32_t>(colliders_.size());
-    colliders_.push_back(&c);
-}
-
-void EngineCore::UnregisterCollider(Collider& c) {
-    if (c.colliderIndex_ >= 0) {
-        colliders_.erase(colliders_.begin() + c.colliderIndex_);
-        for (size_t i = static_cast<size_t>(c.colliderIndex_); i < colliders_.size(); ++i)
-            colliders_[i]->colliderIndex_ = static_cast<int32_t>(i);
-        c.colliderIndex_ = -1;
-    }
-    if (c.inSweep_) {
-        sweep_.erase(std::remove(sweep_.begin(), sweep_.end(), &c), sweep_.end());
-        c.inSweep_ = false;
-    }
-    std::erase_if(contacts_, [&](const ContactPair& p) { return p.a == &c || p.b == &c; });
-}
-
-bool EngineCore::Participates(const Collider& c) const {
-    return c.enabled() && !c.destroyPending_ && c.owner_->activeInHierarchy_ && !c.owner_->destroyPending_;
-}
-
-// ---- Contacts ----
-
-void EngineCore::PhaseTriggers() {
-    // Bounds of every collider taking part, from the transforms the last frame left.
-    size_t joined = 0;
-    for (Collider* c : colliders_) {
-        if (!Participates(*c)) {
-            c->bounds_ = {};
-            continue;
-        }
-        c->bounds_ = c->WorldBounds();
-        if (!c->inSweep_) {
-            c->inSweep_ = true;
-            sweep_.push_back(c);
-            ++joined;
-        }
-    }
-    std::erase_if(sweep_, [this](Collider* c) {
-        if (Participates(*c)) return false;
-        c->inSweep_ = false;
-        return true;
-    });
-    auto before = [](const Collider* a, const Collider* b) {
-        return a->bounds_.x != b->bounds_.x ? a->bounds_.x < b->bounds_.x : a->colliderId_ < b->colliderId_;
-    };
-    if (joined > 32 && joined * 4 > sweep_.size()) {
-        // Many newcomers (a scene just built): a full sort beats walking each one into place.
-        std::sort(sweep_.begin(), sweep_.end(), before);
-    } else {
-        // The order barely changes between frames, so an insertion sort on the left edge is close to linear.
-        for (size_t i = 1; i < sweep_.size(); ++i) {
-            Collider* c = sweep_[i];
-            size_t j = i;
-            while (j > 0 && before(c, sweep_[j - 1])) {
-                sweep_[j] = sweep_[j - 1];
-                --j;
-            }
-            sweep_[j] = c;
-        }
-    }
-    boxes_.clear();
-    for (Collider* c : sweep_) {
-        const Rect& r = c->bounds_;
-        boxes_.push_back({r.x, r.x + r.width, r.y, r.y + r.height, c});
-    }
-    current_.clear();
-    const size_t n = boxes_.size();
-    for (size_t i = 0; i < n; ++i) {
-        const SweepBox& a = boxes_[i];
-        for (size_t j = i + 1; j < n && boxes_[j].minX < a.maxX; ++j) {
-            const SweepBox& b = boxes_[j];
-            if (b.minY >= a.maxY || a.minY >= b.maxY) continue;
-            Collider* ca = a.collider;
-            Collider* cb = b.collider;
-            if (!((layerMeets[ca->layer & 31] >> (cb->layer & 31)) & 1u)) continue;
-            if (Related(*ca->owner_, *cb->owner_)) continue;
-            if (!ShapesMeet(*ca, *cb)) continue;
-            if (ca->colliderId_ < cb->colliderId_) current_.push_back({ca->colliderId_, cb->colliderId_, ca, cb});
-            else current_.push_back({cb->colliderId_, ca->colliderId_, cb, ca});
-        }
-    }
-    std::sort(current_.begin(), current_.end());
-    began_.clear();
-    std::set_difference(current_.begin(), current_.end(), contacts_.begin(), contacts_.end(), std::back_inserter(began_));
-    contacts_.swap(current_);
-    // Tell both sides; objects are destroyed only at the end of the frame, so the pointers hold meanwhile.
-    for (size_t p = 0; p < began_.size(); ++p) {
-        GameObject& first = *began_[p].a->owner_;
-        GameObject& second = *began_[p].b->owner_;
-        for (size_t i = 0; i < first.components_.size(); ++i) {
-            Component* c = first.components_[i].get();
-            Guard([&] { c->OnTriggerEnter(second); });
-        }
-        for (size_t i = 0; i < second.components_.size(); ++i) {
-            Component* c = second.components_[i].get();
-            Guard([&] { c->OnTriggerEnter(first); });
-        }
-    }
-}
-
-Collider* EngineCore::OverlapPoint(Vec2 world, uint32_t layerMask) {
-    for (Collider* c : colliders_)
-        if (Participates(*c) && ((layerMask >> (c->layer & 31)) & 1u) && c->ContainsPoint(world)) return c;
-    return nullptr;
-}
-
 // ---- Facade ----
 
-void Physics::SetLayersMeet(int a, int b, bool meet) {
-    EngineCore& core = EngineCore::Current();
-    a &= 31;
-    b &= 31;
-    if (meet) {
-        core.layerMeets[a] |= 1u << b;
-        core.layerMeets[b] |= 1u << a;
-    } else {
-        core.layerMeets[a] &= ~(1u << b);
-        core.layerMeets[b] &= ~(1u << a);
-    }
+void Physics::SetLayersMeet(int a, int b, bool meet) { EngineCore::Current().triggers.SetLayersMeet(a, b, meet); }
+bool Physics::LayersMeet(int a, int b) { return EngineCore::Current().triggers.LayersMeet(a, b); }
+void Physics::SetLayerName(int layer, std::string name) {
+    EngineCore::Current().triggers.SetLayerName(layer, std::move(name));
 }
-bool Physics::LayersMeet(int a, int b) { return (EngineCore::Current().layerMeets[a & 31] >> (b & 31)) & 1u; }
-void Physics::SetLayerName(int layer, std::string name) { EngineCore::Current().layerNames[layer & 31] = std::move(name); }
-int Physics::LayerFromName(std::string_view name) {
-    const auto& names = EngineCore::Current().layerNames;
-    for (int i = 0; i < Collider::kLayerCount; ++i)
-        if (!names[i].empty() && names[i] == name) return i;
-    return -1;
+int Physics::LayerFromName(std::string_view name) { return EngineCore::Current().triggers.LayerFromName(name); }
+Collider* Physics::OverlapPoint(Vec2 world, uint32_t layerMask) {
+    return EngineCore::Current().triggers.OverlapPoint(world, layerMask);
 }
-Collider* Physics::OverlapPoint(Vec2 world, uint32_t layerMask) { return EngineCore::Current().OverlapPoint(world, layerMask); }
 
 }  // namespace platform

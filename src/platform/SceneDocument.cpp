@@ -357,14 +357,14 @@ std::unique_ptr<GameObject> ParseSceneDocument(std::string_view text, std::strin
     }
 }
 
-GameObject* EngineCore::LoadTemplate(std::string_view path) {
-    if (auto it = templates.find(path); it != templates.end()) return it->second.get();
+GameObject* SceneRegistry::LoadTemplate(std::string_view path) {
+    if (auto it = templates_.find(path); it != templates_.end()) return it->second.get();
     const std::string resource = "scenes/" + std::string(path);
     auto text = Resources::LoadText(resource);
     if (!text || text->file.extension() != ".json") return nullptr;
     auto tree = ParseSceneDocument(text->text(), text->file.string());
     GameObject* raw = tree.get();
-    templates.emplace(std::string(path), std::move(tree));
+    templates_.emplace(std::string(path), std::move(tree));
     return raw;
 }
 

@@ -45,7 +45,7 @@ public:
     explicit operator bool() const { return generation_ != 0; }
 
 private:
-    friend class EngineCore;
+    friend class TweenSystem;
     TweenHandle(uint32_t slot, uint32_t generation) : slot_(slot), generation_(generation) {}
     uint32_t slot_ = 0;
     uint32_t generation_ = 0;

@@ -127,7 +127,7 @@ public:
     Rect EffectiveHitArea() const;
 
 private:
-    friend class EngineCore;
+    friend class InputRouter;
     bool pressed_ = false;
     int clickCount_ = 0;
 };

@@ -128,6 +128,30 @@ TEST_F(TimersTest, CancelInvokeByNameOrAll) {
     EXPECT_EQ(a + b, 1);
 }
 
+// Calls and tasks share their slots: what a cancelled call or a finished task leaves behind (a queue entry,
+// a handle) must never reach whatever takes the slot next.
+TEST_F(TimersTest, ASlotReusedByAnotherCallOrTaskKeepsItsOwnTimeAndHandle) {
+    Host& host = MakeHost();
+    int early = 0, late = 0;
+    host.Invoke("early", 0.5, [&] { ++early; });
+    host.CancelInvoke("early");
+    host.Invoke("late", 1.0, [&] { ++late; });
+    headless.Advance(45);
+    EXPECT_EQ(early + late, 0) << "the cancelled call's time does not carry over to the one in its slot";
+    headless.Advance(20);
+    EXPECT_EQ(late, 1);
+
+    const TaskHandle finished = host.StartTask(host.WaitGame(0.1));
+    headless.Advance(10);
+    EXPECT_FALSE(host.IsTaskRunning(finished));
+    host.Invoke("next", 0.5, [&] { ++late; });
+    const TaskHandle ticker = host.StartTask(host.Ticker());
+    host.StopTask(finished);
+    EXPECT_TRUE(host.IsInvoking("next"));
+    EXPECT_TRUE(host.IsTaskRunning(ticker));
+    EXPECT_FALSE(host.IsTaskRunning(finished));
+}
+
 TEST_F(TimersTest, ACallThatReschedulesItselfRunsOncePerPeriod) {
     // The loading screen's blinking text calls itself again every 0.6 s.
     Host& host = MakeHost();

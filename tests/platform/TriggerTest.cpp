@@ -177,4 +177,72 @@ TEST_F(TriggerTest, ManyMovingCollidersFindExactlyTheOverlappingPairs) {
     EXPECT_EQ(Enters().size(), 2u * (kCount - 1));
 }
 
+// A component that, on the first contact its object hears of, turns a collider off one way or another.
+enum class TurnOff { DisableOwnCollider, DeactivateSelf, DestroySelf, DisableOtherCollider };
+
+class TurnOffOnContact : public Component {
+public:
+    TurnOffOnContact(TurnOff how, GameObject& other) : how_(how), other_(&other) {}
+    void OnTriggerEnter(GameObject&) override {
+        if (done_) return;
+        done_ = true;
+        switch (how_) {
+        case TurnOff::DisableOwnCollider: GetComponent<Collider>()->SetEnabled(false); break;
+        case TurnOff::DeactivateSelf: gameObject().SetActive(false); break;
+        case TurnOff::DestroySelf: Scene::Destroy(gameObject()); break;
+        case TurnOff::DisableOtherCollider: other_->GetComponent<Collider>()->SetEnabled(false); break;
+        }
+    }
+
+private:
+    TurnOff how_;
+    GameObject* other_;
+    bool done_ = false;
+};
+
+struct TurnOffCase {
+    const char* what;
+    TurnOff how;
+    Lines firstFrame;   // A, B and C all overlap; pairs in creation order: A-B, A-C, B-C
+    Lines afterReturn;  // the collider turned back on before the next frame, all still overlapping
+    friend void PrintTo(const TurnOffCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class ContactAfterTurnOffTest : public TriggerTest, public ::testing::WithParamInterface<TurnOffCase> {};
+
+// What a shielded plane touching two blocks, or a bullet between two blocks, depends on: once a callback
+// has turned a collider off, the contacts it had not yet been told of are not told at all, and they begin
+// when it comes back while still overlapping.
+TEST_P(ContactAfterTurnOffTest, PairsAfterTheCallbackNeedBothCollidersStillTakingPart) {
+    const TurnOffCase& c = GetParam();
+    GameObject& a = Circle("A", {0, 0}, 15);
+    GameObject& b = Circle("B", {10, 0}, 15);
+    Circle("C", {-10, 0}, 15);
+    a.AddComponent<TurnOffOnContact>(c.how, b);
+    headless.Advance(1);
+    EXPECT_EQ(Enters(), c.firstFrame) << c.what;
+
+    journal.Clear();
+    switch (c.how) {
+    case TurnOff::DisableOwnCollider: a.GetComponent<Collider>()->SetEnabled(true); break;
+    case TurnOff::DeactivateSelf: a.SetActive(true); break;
+    case TurnOff::DestroySelf: break;
+    case TurnOff::DisableOtherCollider: b.GetComponent<Collider>()->SetEnabled(true); break;
+    }
+    headless.Advance(2);
+    EXPECT_EQ(Enters(), c.afterReturn) << c.what << ", after it came back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TurnOff, ContactAfterTurnOffTest,
+    ::testing::Values(
+        TurnOffCase{"A disables its own collider", TurnOff::DisableOwnCollider,
+                    {"A.Enter:B", "B.Enter:A", "B.Enter:C", "C.Enter:B"}, {"A.Enter:C", "C.Enter:A"}},
+        TurnOffCase{"A deactivates its object", TurnOff::DeactivateSelf,
+                    {"A.Enter:B", "B.Enter:A", "B.Enter:C", "C.Enter:B"}, {"A.Enter:C", "C.Enter:A"}},
+        TurnOffCase{"A destroys its object", TurnOff::DestroySelf,
+                    {"A.Enter:B", "B.Enter:A", "B.Enter:C", "C.Enter:B"}, {}},
+        TurnOffCase{"A disables B's collider", TurnOff::DisableOtherCollider,
+                    {"A.Enter:B", "B.Enter:A", "A.Enter:C", "C.Enter:A"}, {"B.Enter:C", "C.Enter:B"}}));
+
 }  // namespace
