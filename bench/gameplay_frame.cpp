@@ -19,14 +19,16 @@
 #include "gameplay/ObjectPoolManager.h"
 #include "gameplay/PlayBlock.h"
 #include "gameplay/PlayPlane.h"
-#include "gameplay/RunDriver.h"
 #include "platform/Engine.h"
 #include "platform/Resources.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "player/DataManager.h"
 #include "player/ServerSync.h"
 #include "player/UserDataManager.h"
+#include "platform/Screen.h"
 #include "registry/GameInstance.h"
+#include "screens/PlayUIManager.h"
+#include "screens/UIManager.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -71,10 +73,15 @@ struct StressWorld {
         for (const auto& spec : registry.boosterSpecManager().GetAllSpecs()) specs.push_back(*spec);
         boosters->SetSpecTable(specs);
         boosters->Initialize();
-        RunDriver::Instance()->Setup();
+        // The game's own play screen, made as at start-up; the run starts as a retry starts it.
+        UIManager::Instance()->SetScreenSize(static_cast<float>(platform::Screen::width()),
+                                             static_cast<float>(platform::Screen::height()));
+        PlayUIManager* screen = PlayUIManager::Instance();
         for (int i = 0; i < 200 && !ObjectPoolManager::Instance()->Filled(); ++i) backend->Advance();
-        RunDriver::Instance()->StartRun();
-        for (int i = 0; i < 200 && RunDriver::Instance()->bIsStartEffect; ++i) backend->Advance();
+        GamePlayManager::Instance()->GameStart();
+        screen->Initialize();
+        GamePlayManager::Instance()->ClearAllBlock();
+        for (int i = 0; i < 200 && screen->bIsStartEffect; ++i) backend->Advance();
     }
     ~StressWorld() {
         engine.reset();
@@ -96,7 +103,7 @@ struct StressWorld {
         gm->nMultiShotCount = 2;
         gm->fBulletSpeed = 0.025f;
         gm->bIsFever = gm->bIsSuperPower = fever;
-        PlayPlane* plane = RunDriver::Instance()->CurrentPlane();
+        PlayPlane* plane = PlayUIManager::Instance()->CurrentPlane();
         plane->isInvincible = true;
         plane->invincibleLeft = 1e9f;
         Refill();

@@ -12,7 +12,7 @@
 #include "gameplay/PlayBlock.h"
 #include "gameplay/PlayField.h"
 #include "gameplay/PlayPlane.h"
-#include "gameplay/RunDriver.h"
+#include "gameplay/PlayScreen.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/Time.h"

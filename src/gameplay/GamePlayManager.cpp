@@ -29,7 +29,6 @@
 #include "presentation/BGUIManager.h"
 #include "presentation/SoundManager.h"
 #include "registry/RunData.h"
-#include "screens/UIManager.h"
 
 void RegisterPlayLayers() {
     namespace L = playlayer;
@@ -62,7 +61,10 @@ bool ListsMap(const Patterns& p, int32_t mapId) {
 }
 }  // namespace
 
-float GamePlayManager::FieldHeight() const { return UIManager::Instance()->vResolScreen.y; }
+float GamePlayManager::FieldHeight() const {
+    // Without a play screen (nothing built yet) the field has the 9:16 screen's height.
+    return playScreen_ ? playScreen_->FieldHeight() : 1820.0f;
+}
 
 const StageSpec* GamePlayManager::CurrentStageSpec() const { return &rundata::Stage(std::max(nGameStage, 1)); }
 
@@ -436,7 +438,7 @@ void GamePlayManager::GameOver() {
     CancelInvoke();
     fFadeAlpha = 1;
     bIsWhiteFade = true;
-    UIManager::Instance()->SetWhiteOverlay(true, fFadeAlpha);
+    if (playScreen_) playScreen_->SetWhiteOverlay(true, fFadeAlpha);
     if (playScreen_) playScreen_->SetStageAndScoreEnabled(false);
     CleanUpFever();
 
@@ -470,9 +472,6 @@ void GamePlayManager::GameReVive() {
     bIsReviving = true;
     if (playScreen_) playScreen_->SetStageAndScoreEnabled(true);
     CleanUpFever();
-    UIManager* ui = UIManager::Instance();
-    ui->eBeforeState = UIManager::eUIState_Continue;
-    ui->eNowState = UIManager::eUIState_Playing;
     bIsPlaying = true;
     if (playScreen_) playScreen_->ReVive();
     ClearAllBlock();
@@ -496,8 +495,8 @@ void GamePlayManager::Update() {
     if (fFadeAlpha <= 0) {
         fFadeAlpha = 0;
         bIsWhiteFade = false;
-        UIManager::Instance()->SetWhiteOverlay(false, 0);
-    } else {
-        UIManager::Instance()->SetWhiteOverlay(true, fFadeAlpha);
+        if (playScreen_) playScreen_->SetWhiteOverlay(false, 0);
+    } else if (playScreen_) {
+        playScreen_->SetWhiteOverlay(true, fFadeAlpha);
     }
 }

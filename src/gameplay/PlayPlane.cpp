@@ -18,7 +18,6 @@
 #include "platform/Time.h"
 #include "platform/Widgets.h"
 #include "registry/RunData.h"
-#include "screens/UIManager.h"
 
 namespace {
 constexpr float kCrashShakeAmount = 50.0f;
@@ -54,9 +53,15 @@ static PlayPlane* OwningPlane(platform::GameObject& explosionObject) {
 void PlaneExplosion::StartEffect() {
     if (PlayPlane* plane = OwningPlane(gameObject()); plane && plane->uiPlane) plane->uiPlane->alpha = 0.0f;
 }
-void PlaneExplosion::ShowWhitekBG() { UIManager::Instance()->SetWhiteOverlay(true, 0.5f); }
-void PlaneExplosion::ShowWhitekBG2() { UIManager::Instance()->SetWhiteOverlay(true, 0.75f); }
-void PlaneExplosion::ShowWhitekBG3() { UIManager::Instance()->SetWhiteOverlay(true, 1.0f); }
+namespace {
+void Flash(float alpha) {
+    if (IPlayScreen* screen = GamePlayManager::Instance()->PlayScreen()) screen->SetWhiteOverlay(true, alpha);
+}
+}  // namespace
+
+void PlaneExplosion::ShowWhitekBG() { Flash(0.5f); }
+void PlaneExplosion::ShowWhitekBG2() { Flash(0.75f); }
+void PlaneExplosion::ShowWhitekBG3() { Flash(1.0f); }
 
 void PlaneExplosion::EndEffect() {
     PlayPlane* plane = OwningPlane(gameObject());

@@ -83,11 +83,11 @@ void BotSession::AdvancePress() {
 
 bool BotSession::HandlePopups() {
     UIManager* ui = UIManager::Instance();
-    if (ui->eNowState == UIManager::eUIState_Notice) {
+    if (ui->NowState() == UIManager::eUIState_Notice) {
         Press(NoticeUIManager::Instance()->Root(), "Popup/OKButton");
         return true;
     }
-    if (ui->eNowState == UIManager::eUIState_Dialog) return true;  // nothing of the bot's asks one
+    if (ui->NowState() == UIManager::eUIState_Dialog) return true;  // nothing of the bot's asks one
     return false;
 }
 
@@ -128,7 +128,7 @@ void BotSession::Update() {
         case Step::WaitTitle: {
             if (HandlePopups()) return;
             TitleUIManager* title = TitleUIManager::Instance();
-            if (ui->eNowState != UIManager::eUIState_Title || !title->IsShown() || title->IsStarting()) return;
+            if (ui->NowState() != UIManager::eUIState_Title || !title->IsShown() || title->IsStarting()) return;
             if (title->IsOfflinePopupShown()) {
                 Press(title->Root(), "OfflineReward/ClaimButton");
                 return;
@@ -157,7 +157,7 @@ void BotSession::Update() {
         case Step::Booster: {
             if (HandlePopups()) return;
             BoosterUIManager* booster = BoosterUIManager::Instance();
-            if (ui->eNowState != UIManager::eUIState_Booster) {
+            if (ui->NowState() != UIManager::eUIState_Booster) {
                 // The press did not open it (something was over the button): back to the title.
                 if (++stepFrames_ > 120) step_ = Step::WaitTitle;
                 return;
@@ -190,14 +190,14 @@ void BotSession::Update() {
         }
         case Step::Playing: {
             runFrames_ += 1;
-            if (ui->eNowState == UIManager::eUIState_Notice) {
+            if (ui->NowState() == UIManager::eUIState_Notice) {
                 // No ad could be shown: the notice goes, and the offer is declined below.
                 Press(NoticeUIManager::Instance()->Root(), "Popup/OKButton");
                 crashesThisRun_ += 1;
                 return;
             }
             ContinueUIManager* offer = ContinueUIManager::Instance();
-            if (ui->eNowState == UIManager::eUIState_Continue && offer->IsShown()) {
+            if (ui->NowState() == UIManager::eUIState_Continue && offer->IsShown()) {
                 if (crashesThisRun_ == 0) {
                     if (Press(offer->Root(), "Popup/ReviveButton")) {
                         crashesThisRun_ = 1;
@@ -209,12 +209,12 @@ void BotSession::Update() {
                 }
                 return;
             }
-            if (ui->eNowState == UIManager::eUIState_Playing && crashesThisRun_ > 0 && !offer->IsShown() &&
+            if (ui->NowState() == UIManager::eUIState_Playing && crashesThisRun_ > 0 && !offer->IsShown() &&
                 GamePlayManager::Instance()->bIsReviving) {
                 return;  // the revive flight
             }
             ResultUIManager* result = ResultUIManager::Instance();
-            if (ui->eNowState != UIManager::eUIState_Result || !result->IsShown()) return;
+            if (ui->NowState() != UIManager::eUIState_Result || !result->IsShown()) return;
             if (!resultSeen_) {
                 resultSeen_ = true;
                 OnResult();
@@ -237,12 +237,12 @@ void BotSession::Update() {
         }
         case Step::Quitting: {
             QuitUIManager* quit = QuitUIManager::Instance();
-            if (ui->eNowState == UIManager::eUIState_Title) {
+            if (ui->NowState() == UIManager::eUIState_Title) {
                 // The back key opens the quit popup over the title.
                 ui->BackKeyAction();
                 return;
             }
-            if (ui->eNowState == UIManager::eUIState_Quit && quit->IsShown()) {
+            if (ui->NowState() == UIManager::eUIState_Quit && quit->IsShown()) {
                 if (Press(quit->gameObject().FindChild("Quit"), "Popup/QuitButton")) {
                     if (onDone_) onDone_();
                 }

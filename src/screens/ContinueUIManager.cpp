@@ -44,8 +44,7 @@ void ContinueUIManager::HideRoot() {
 
 void ContinueUIManager::Initialize(int32_t stage, int64_t score, bool byBooster) {
     UIManager* ui = UIManager::Instance();
-    ui->SetNowState(UIManager::eUIState_Continue);
-    ui->eBeforeState = UIManager::eUIState_Playing;
+    ui->ChangeState(UIManager::eUIState_Playing, UIManager::eUIState_Continue);
     LoadingUIManager::Instance()->HideRoot();
     TitleUIManager::Instance()->HideTitleUI();
     TitleUIManager::Instance()->ShowCommonTitle(false);
@@ -106,7 +105,7 @@ void ContinueUIManager::Decline() {
     AnalyticsManager::SendEvent(AnalyticsEventType::Play_Continue_Cancel);
     HideRoot();
     ResultUIManager::Instance()->Initialize();
-    UIManager::Instance()->eBeforeState = UIManager::eUIState_Continue;
+    UIManager::Instance()->LeaveState(UIManager::eUIState_Continue);
 }
 
 void ContinueUIManager::ClickNoThanks() {

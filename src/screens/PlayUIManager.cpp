@@ -176,7 +176,13 @@ void PlayUIManager::PlayStartEvent() {
     currentPlane->StartFiring();
 }
 
+float PlayUIManager::FieldHeight() const { return H(); }
+
+void PlayUIManager::SetWhiteOverlay(bool shown, float alpha) { UIManager::Instance()->ShowWhiteBG(shown, alpha); }
+
 void PlayUIManager::ReVive() {
+    // The revive returns to the run behind the offer (or behind the crash an extra life saved).
+    UIManager::Instance()->ChangeState(UIManager::eUIState_Continue, UIManager::eUIState_Playing);
     ContinueUIManager::Instance()->HideRoot();
     UIManager::Instance()->ShowBlackBG(objBlackUI, false, 0);
     bIsReviveEffect = true;
@@ -340,9 +346,8 @@ void PlayUIManager::PauseBtn() {
     GamePlayManager* gm = Run();
     if (!gm->bIsPlaying || gm->bIsReviving) return;
     UIManager* ui = UIManager::Instance();
-    if (ui->eNowState != UIManager::eUIState_Playing) return;
-    ui->eNowState = UIManager::eUIState_Pause;
-    ui->eBeforeState = UIManager::eUIState_Playing;
+    if (ui->NowState() != UIManager::eUIState_Playing) return;
+    ui->ChangeState(UIManager::eUIState_Playing, UIManager::eUIState_Pause);
     AnalyticsManager::SendEvent(AnalyticsEventType::Play_Pause);
     platform::Time::SetTimeScale(0);
     screens::Show(objPause, true);
@@ -352,9 +357,8 @@ void PlayUIManager::PauseBtn() {
 
 void PlayUIManager::ResumeBtn() {
     UIManager* ui = UIManager::Instance();
-    if (ui->eNowState != UIManager::eUIState_Pause) return;
-    ui->eBeforeState = UIManager::eUIState_Pause;
-    ui->eNowState = UIManager::eUIState_Playing;
+    if (ui->NowState() != UIManager::eUIState_Pause) return;
+    ui->ChangeState(UIManager::eUIState_Pause, UIManager::eUIState_Playing);
     platform::Time::SetTimeScale(Run()->fTimeScale);
     screens::Show(objPause, false);
     ui->ShowBlackBG(objBlackUI, false, 0);
@@ -363,10 +367,10 @@ void PlayUIManager::ResumeBtn() {
 
 void PlayUIManager::HomeBtn() {
     UIManager* ui = UIManager::Instance();
-    if (ui->eNowState != UIManager::eUIState_Pause) return;
+    if (ui->NowState() != UIManager::eUIState_Pause) return;
     GamePlayManager* gm = Run();
     gm->ClearAllBlock();
-    ui->eBeforeState = UIManager::eUIState_Pause;
+    ui->LeaveState(UIManager::eUIState_Pause);
     platform::Time::SetTimeScale(gm->fTimeScale);
     screens::Show(objPause, false);
     ui->ShowBlackBG(objBlackUI, false, 0);

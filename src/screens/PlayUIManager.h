@@ -74,6 +74,8 @@ public:
     void ShowPowerAndSpeedLevel(float power, float speed) override;
     bool IsGuideShown() const override { return bIsGuideOn; }
     void HideGuide() override;
+    float FieldHeight() const override;
+    void SetWhiteOverlay(bool shown, float alpha) override;
     void ReVive() override;
     void OpenContinue(int32_t stage, int64_t score, bool byBooster) override;
     void OpenResult() override;

@@ -106,8 +106,8 @@ void ResultUIManager::ShowConEffect() {
 }
 
 void ResultUIManager::ClickHomeBtn() {
-    if (UIManager::Instance()->eNowState != UIManager::eUIState_Result) return;
-    UIManager::Instance()->eBeforeState = UIManager::eUIState_Result;
+    if (UIManager::Instance()->NowState() != UIManager::eUIState_Result) return;
+    UIManager::Instance()->LeaveState(UIManager::eUIState_Result);
     AnalyticsManager::SendEvent(AnalyticsEventType::Select_Title);
     GamePlayManager::Instance()->ClearAllBlock();
     HideRoot();
@@ -115,8 +115,8 @@ void ResultUIManager::ClickHomeBtn() {
 }
 
 void ResultUIManager::ClickRetryBtn() {
-    if (UIManager::Instance()->eNowState != UIManager::eUIState_Result) return;
-    UIManager::Instance()->eBeforeState = UIManager::eUIState_Result;
+    if (UIManager::Instance()->NowState() != UIManager::eUIState_Result) return;
+    UIManager::Instance()->LeaveState(UIManager::eUIState_Result);
     if (DataManager* data = DataManager::Instance()) {
         TodayPlayData& today = data->GetTodayPlayData();
         today.IncreaseGameRetryCount();

@@ -33,31 +33,32 @@ TEST(Items, EachItemAppliesItsEffectScoresItsBonusAndShowsItsText) {
         const char* what;
         std::function<void(GamePlayManager&)> before;
         std::function<void(GameplayWorld&)> check;
-        int32_t textId;
-        float textValue;
+        ConstStringEnum text;  // the pick-up text shown, with this value
+        float value;
         int32_t itemsCounted;
         int64_t bonus;  // of a score of 1000
     };
+    using S = ConstStringEnum;
     const Case cases[] = {
-        {1, "power", {}, [](GameplayWorld& w) { EXPECT_FLOAT_EQ(1.0f, w.gm().fPowerUp); }, 1, 1, 1, 10},
-        {2, "speed", {}, [](GameplayWorld& w) { EXPECT_FLOAT_EQ(0.225f, w.gm().fBulletSpeed); }, 2, 1, 1, 10},
+        {1, "power", {}, [](GameplayWorld& w) { EXPECT_FLOAT_EQ(1.0f, w.gm().fPowerUp); }, S::UI_ItemGet_PowerUp, 1.0f, 1, 10},
+        {2, "speed", {}, [](GameplayWorld& w) { EXPECT_FLOAT_EQ(0.225f, w.gm().fBulletSpeed); }, S::UI_ItemGet_SpeedUp, 1.0f, 1, 10},
         {2, "speed at its limit", [](GamePlayManager& g) { g.fBulletSpeed = 0.025f; },
-         [](GameplayWorld& w) { EXPECT_FLOAT_EQ(0.025f, w.gm().fBulletSpeed); }, 9, 10, 0, 10},
-        {3, "multi-shot", {}, [](GameplayWorld& w) { EXPECT_EQ(1, w.gm().nMultiShotCount); }, 3, 1, 1, 20},
+         [](GameplayWorld& w) { EXPECT_FLOAT_EQ(0.025f, w.gm().fBulletSpeed); }, S::UI_ItemGet_Score, 10.0f, 0, 10},
+        {3, "multi-shot", {}, [](GameplayWorld& w) { EXPECT_EQ(1, w.gm().nMultiShotCount); }, S::UI_ItemGet_MultiShot, 0, 1, 20},
         {3, "multi-shot at its limit", [](GamePlayManager& g) { g.nMultiShotCount = 2; },
-         [](GameplayWorld& w) { EXPECT_EQ(2, w.gm().nMultiShotCount); }, 9, 20, 0, 20},
+         [](GameplayWorld& w) { EXPECT_EQ(2, w.gm().nMultiShotCount); }, S::UI_ItemGet_Score, 20.0f, 0, 20},
         {4, "shield", {},
          [](GameplayWorld& w) {
              EXPECT_EQ(1, w.gm().nShieldCount);
              EXPECT_TRUE(w.plane().IsShieldShown());
          },
-         4, 1, 1, 20},
+         S::UI_ItemGet_Shield, 0, 1, 20},
         {4, "shield at its limit", [](GamePlayManager& g) { g.nShieldCount = 1; },
-         [](GameplayWorld& w) { EXPECT_EQ(1, w.gm().nShieldCount); }, 9, 20, 0, 20},
-        {5, "coin", {}, [](GameplayWorld& w) { EXPECT_EQ(10, w.gm().nCoinsGained); }, 5, 10, 0, 10},
-        {6, "fever point", {}, [](GameplayWorld& w) { EXPECT_EQ(1, w.gm().nNowFever); }, 6, 1, 1, 10},
-        {7, "double power", {}, [](GameplayWorld& w) { EXPECT_FLOAT_EQ(2.0f, w.gm().fPowerUp); }, 7, 2, 1, 20},
-        {8, "super coin", {}, [](GameplayWorld& w) { EXPECT_EQ(40, w.gm().nCoinsGained); }, 8, 40, 0, 50},
+         [](GameplayWorld& w) { EXPECT_EQ(1, w.gm().nShieldCount); }, S::UI_ItemGet_Score, 20.0f, 0, 20},
+        {5, "coin", {}, [](GameplayWorld& w) { EXPECT_EQ(10, w.gm().nCoinsGained); }, S::UI_ItemGet_Coin, 10.0f, 0, 10},
+        {6, "fever point", {}, [](GameplayWorld& w) { EXPECT_EQ(1, w.gm().nNowFever); }, S::UI_ItemGet_Fever, 1.0f, 1, 10},
+        {7, "double power", {}, [](GameplayWorld& w) { EXPECT_FLOAT_EQ(2.0f, w.gm().fPowerUp); }, S::UI_ItemGet_PowerUp, 2.0f, 1, 20},
+        {8, "super coin", {}, [](GameplayWorld& w) { EXPECT_EQ(40, w.gm().nCoinsGained); }, S::UI_ItemGet_Coin, 40.0f, 0, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -72,8 +73,7 @@ TEST(Items, EachItemAppliesItsEffectScoresItsBonusAndShowsItsText) {
         item->OnContact(run.world.plane().gameObject());
         EXPECT_FALSE(item->IsLive());
         c.check(run.world);
-        EXPECT_EQ(c.textId, run.world.driver().itemTextId);
-        EXPECT_FLOAT_EQ(c.textValue, run.world.driver().itemTextValue);
+        EXPECT_EQ(GameplayWorld::Text(c.text, c.value), run.world.ItemText());
         EXPECT_EQ(c.itemsCounted, gm.nGetItemCounter - items);
         EXPECT_EQ(1000 + c.bonus, gm.nNowScore);
     }
@@ -123,7 +123,7 @@ TEST(Items, MagnetPullsAnItemInAndCollectsIt) {
     EXPECT_LT(item->Y(), before);
     for (int i = 0; i < 300 && item->IsLive(); ++i) run.world.Advance();
     EXPECT_FALSE(item->IsLive());
-    EXPECT_EQ(5, run.world.driver().itemTextId);
+    EXPECT_NE(std::string::npos, run.world.ItemText().find(" Coins")) << run.world.ItemText();
     EXPECT_EQ((5 + 1) * 2, run.world.gm().nCoinsGained);  // plane 1002 adds one coin per pick-up
 }
 
@@ -143,7 +143,7 @@ TEST(Fever, GaugeFullStartsFeverClearsTheFieldAndEndsAfterFiveSeconds) {
     EXPECT_EQ(101, gm.nNowScore - before);
     EXPECT_TRUE(gm.IsInvoking("FeverEnd"));
     EXPECT_TRUE(run.world.plane().objFeverShield->activeSelf());
-    EXPECT_TRUE(run.world.driver().feverDisplay);
+    EXPECT_TRUE(run.world.screen().FeverShown());
     // The fever pattern rushes at 12.5 lines a second; its item keeps the stage's pace.
     ASSERT_EQ(2u, run.world.ActiveBlocks().size());
     EXPECT_FLOAT_EQ(12.5f, run.world.ActiveBlocks()[0]->fSpeed);
@@ -212,7 +212,7 @@ TEST(Fever, HomeDuringFeverStartsTheNextRunOutOfFever) {
     gm.Home();
     EXPECT_FALSE(gm.bIsFever);
     EXPECT_FALSE(gm.IsInvoking());
-    EXPECT_FALSE(run.world.driver().feverEffect);
+    EXPECT_FALSE(run.world.Shown("FeverEffect"));
     run.world.StartRunAndFlyIn();
     EXPECT_FALSE(gm.bIsFever);
     ASSERT_FALSE(run.world.ActiveItems().empty());
@@ -235,7 +235,8 @@ TEST(Fever, CrashDuringFeverCleansUpMusicAndShield) {
     EXPECT_FALSE(gm.IsInvoking("FeverEnd"));
     EXPECT_TRUE(sound->BGM[SoundManager::eBGM_Fever].IsFading());
     EXPECT_FALSE(run.world.plane().objFeverShield->activeSelf());
-    EXPECT_EQ(0, run.world.driver().shownFeverGauge);
+    run.world.Advance(15);  // the gauge runs down in 0.2 s
+    EXPECT_FLOAT_EQ(0.0f, run.world.FeverGaugeFill());
 }
 
 TEST(Fever, NoStageTrackIsRequestedDuringFever) {

@@ -47,13 +47,13 @@ TEST(PlaneSteering, FollowsTheFingerScaledAndClampedAtTheEdges) {
     EXPECT_FLOAT_EQ(512.0f - 80.0f, plane.X());  // half the 160-wide plane stays inside
     run.world.backend().ReleaseTouch();
     run.world.Advance();
-    EXPECT_FALSE(run.world.driver().IsGuideShown());
+    EXPECT_FALSE(run.world.screen().IsGuideShown());
 }
 
 TEST(PlaneSteering, NothingMovesDuringTheFlyIn) {
     GameplayWorld world(Plain());
     world.FillPools();
-    world.driver().StartRun();
+    world.StartRun();
     world.backend().HoldTouchViewport({0.5f, 0.3f});
     world.Advance(2);
     world.backend().HoldTouchViewport({0.8f, 0.3f});
@@ -169,8 +169,7 @@ TEST(PlaneShield, RechargingPlaneGetsAShieldAfterItsCoolTime) {
     EXPECT_EQ(items, gm.nGetItemCounter);  // not a collected item
 }
 
-// Without boosters: two continue offers, then the result. The driver has no continue screen, so
-// its run ends at the first offer; the counter is what decides.
+// Without boosters: two continue offers, then the result; the counter is what decides.
 TEST(PlaneCrash, ContinueOffersThenTheResult) {
     LiveRun run(Plain());
     GamePlayManager& gm = run.world.gm();
@@ -180,15 +179,17 @@ TEST(PlaneCrash, ContinueOffersThenTheResult) {
     EXPECT_FALSE(run.world.plane().bIsShot);
     run.Explode();
     EXPECT_FALSE(gm.bIsPlaying);
-    EXPECT_EQ(1, run.world.driver().continueOffers);
+    EXPECT_EQ(1, run.world.ContinueOffers());
     EXPECT_EQ(1, gm.nContinueCounter);
-    EXPECT_FALSE(run.world.driver().RunInProgress());
+    EXPECT_EQ(UIManager::eUIState_Continue, run.world.ScreenState());
+    EXPECT_FALSE(run.world.screen().RunOnScreen());
     gm.GameOver();
-    EXPECT_EQ(2, run.world.driver().continueOffers);
+    EXPECT_EQ(2, run.world.ContinueOffers());
     EXPECT_EQ(0, gm.nContinueCounter);
     gm.GameOver();
-    EXPECT_EQ(2, run.world.driver().continueOffers);
-    EXPECT_EQ(1, run.world.driver().resultsOpened);
+    EXPECT_EQ(2, run.world.ContinueOffers());
+    EXPECT_EQ(1, run.world.ResultsOpened());
+    EXPECT_EQ(UIManager::eUIState_Result, run.world.ScreenState());
     EXPECT_FALSE(gm.extraContinueUsed);
 }
 
@@ -199,12 +200,13 @@ TEST(PlaneCrash, BoosterContinueComesAfterTheOrdinaryOnesOnce) {
     GamePlayManager& gm = run.world.gm();
     gm.GameOver();
     gm.GameOver();
-    EXPECT_FALSE(run.world.driver().lastOfferByBooster);
+    platform::GameObject* offerBooster = ContinueUIManager::Instance()->Root()->FindChild("Popup/BoosterArea");
+    EXPECT_FALSE(offerBooster->activeSelf());
     gm.GameOver();
-    EXPECT_EQ(3, run.world.driver().continueOffers);
-    EXPECT_TRUE(run.world.driver().lastOfferByBooster);
+    EXPECT_EQ(3, run.world.ContinueOffers());
+    EXPECT_TRUE(offerBooster->activeSelf()) << "the offer names the booster";
     gm.GameOver();
-    EXPECT_EQ(1, run.world.driver().resultsOpened);
+    EXPECT_EQ(1, run.world.ResultsOpened());
 }
 
 // With the extra-life booster a crash revives at once, once per run; the plane flies back, is
@@ -222,11 +224,12 @@ TEST(PlaneCrash, ExtraLifeRevivesOnceThenTheInvincibilityRunsOut) {
     EXPECT_TRUE(gm.extraLifeUsed);
     EXPECT_TRUE(gm.bIsPlaying);
     EXPECT_TRUE(gm.bIsReviving);
-    EXPECT_EQ(1, run.world.driver().boosterNotices);
-    EXPECT_EQ(0, run.world.driver().continueOffers);
+    EXPECT_TRUE(run.world.Shown("BoosterArea")) << "the booster's notice";
+    EXPECT_EQ(0, run.world.ContinueOffers());
     EXPECT_EQ(2, gm.nContinueCounter);
     EXPECT_TRUE(run.world.ActiveBlocks().empty());
-    EXPECT_TRUE(run.world.driver().RunInProgress());
+    EXPECT_EQ(UIManager::eUIState_Playing, run.world.ScreenState());
+    EXPECT_EQ(UIManager::eUIState_Continue, UIManager::Instance()->BeforeState());
 
     run.world.Advance(121);  // the 2 s fly-back
     EXPECT_FALSE(gm.bIsReviving);
@@ -243,7 +246,7 @@ TEST(PlaneCrash, ExtraLifeRevivesOnceThenTheInvincibilityRunsOut) {
     EXPECT_TRUE(run.world.plane().IsExploding());
     run.Explode();
     // The second crash finds the booster spent: a continue offer.
-    EXPECT_EQ(1, run.world.driver().continueOffers);
+    EXPECT_EQ(1, run.world.ContinueOffers());
 }
 
 // A chance booster at level 0 never fires, whatever the draw.

@@ -62,8 +62,8 @@ TEST(Pools, ClearAllBlockReturnsEverythingWithoutScore) {
     const int64_t score = world.gm().nNowScore;
     // Make sure every kind is out at least once.
     world.gm().CreateStageBlock();
-    pools.GetEffectFromPool(world.driver().PlayLayer(), ObjectPoolManager::EffectPoolType::Red)->Play();
-    pools.GetSkillEffect(SkillEffect::Kind::Vertical, world.driver().PlayLayer())->Initialize(0);
+    pools.GetEffectFromPool(world.screen().PlayLayer(), ObjectPoolManager::EffectPoolType::Red)->Play();
+    pools.GetSkillEffect(SkillEffect::Kind::Vertical, world.screen().PlayLayer())->Initialize(0);
     EXPECT_FALSE(pools.poolBullet.ActivatedList().empty());
     world.gm().ClearAllBlock();
     EXPECT_EQ(score, world.gm().nNowScore);

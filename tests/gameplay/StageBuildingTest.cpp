@@ -163,7 +163,7 @@ TEST(StageBuilding, LastPatternOfAStageLeadsToTheNextStageAfterItsInterval) {
     world.Advance(125);
     EXPECT_EQ(2, gm.nGameStage);
     EXPECT_EQ(0, gm.nStagePatternCounter);  // stage 2 places one pattern, already placed
-    EXPECT_EQ(2, world.driver().shownStage);
+    EXPECT_EQ(GameplayWorld::Text(ConstStringEnum::UI_StageFormat, 2), world.StageText());
 }
 
 // Stages beyond the table use its last row, while the life ratio keeps growing.

@@ -36,7 +36,7 @@ TEST(PlayFlow, CrashReviveByAdThenDeclineThenResultStoresTheRunAndRetry) {
     EXPECT_TRUE(play->IsShown());
     EXPECT_FALSE(TitleUIManager::Instance()->IsShown());
     EXPECT_TRUE(play->bIsStartEffect);
-    EXPECT_EQ(UIManager::eUIState_Title, UIManager::Instance()->eBeforeState);
+    EXPECT_EQ(UIManager::eUIState_Title, UIManager::Instance()->BeforeState());
     // The start flight lasts 2 s; only then is the stage built and the plane fires.
     world.Advance(100);
     EXPECT_TRUE(play->bIsStartEffect);
@@ -64,7 +64,7 @@ TEST(PlayFlow, CrashReviveByAdThenDeclineThenResultStoresTheRunAndRetry) {
     ASSERT_TRUE(world.AdvanceUntil([&] { return world.State() == UIManager::eUIState_Playing; }, 5));
     EXPECT_FALSE(offer->IsShown());
     EXPECT_TRUE(play->bIsReviveEffect);
-    EXPECT_EQ(UIManager::eUIState_Continue, UIManager::Instance()->eBeforeState);
+    EXPECT_EQ(UIManager::eUIState_Continue, UIManager::Instance()->BeforeState());
     ASSERT_TRUE(world.AdvanceUntil([&] { return !play->bIsReviveEffect; }, 130));
     EXPECT_TRUE(world.gm().bIsPlaying);
 
@@ -82,7 +82,7 @@ TEST(PlayFlow, CrashReviveByAdThenDeclineThenResultStoresTheRunAndRetry) {
     ASSERT_TRUE(world.AdvanceUntil([&] { return offer->IsNoThanksShown(); }, 200));
     ASSERT_TRUE(world.Press(kNoThanks));
     ASSERT_EQ(UIManager::eUIState_Result, world.State());
-    EXPECT_EQ(UIManager::eUIState_Continue, UIManager::Instance()->eBeforeState);
+    EXPECT_EQ(UIManager::eUIState_Continue, UIManager::Instance()->BeforeState());
 
     // The result stores the run once.
     const int64_t score = world.gm().nNowScore;
@@ -100,7 +100,7 @@ TEST(PlayFlow, CrashReviveByAdThenDeclineThenResultStoresTheRunAndRetry) {
     world.data().SaveAdventureHighScore(1'000'000'000);
     ASSERT_TRUE(world.Press("ResultUIManager/Result/RetryButton"));
     EXPECT_EQ(UIManager::eUIState_Playing, world.State());
-    EXPECT_EQ(UIManager::eUIState_Result, UIManager::Instance()->eBeforeState);
+    EXPECT_EQ(UIManager::eUIState_Result, UIManager::Instance()->BeforeState());
     EXPECT_FALSE(result->IsShown());
     ASSERT_TRUE(world.AdvanceUntil([&] { return !play->bIsStartEffect; }, 200));
     CrashPlane(world);
