@@ -16,6 +16,7 @@
 #include "data/BoosterSpecManager.h"
 #include "gameplay/BoosterManager.h"
 #include "gameplay/GamePlayManager.h"
+#include "gameplay/GamePlayStaging.h"
 #include "gameplay/ObjectPoolManager.h"
 #include "gameplay/PlayBlock.h"
 #include "gameplay/PlayPlane.h"
@@ -100,9 +101,9 @@ struct StressWorld {
     void Prime(bool fever) {
         GamePlayManager* gm = GamePlayManager::Instance();
         gm->CancelInvoke();
-        gm->nMultiShotCount = 2;
-        gm->fBulletSpeed = 0.025f;
-        gm->bIsFever = gm->bIsSuperPower = fever;
+        GamePlayStaging::nMultiShotCount(*gm) = 2;
+        GamePlayStaging::fBulletSpeed(*gm) = 0.025f;
+        GamePlayStaging::bIsFever(*gm) = GamePlayStaging::bIsSuperPower(*gm) = fever;
         PlayPlane* plane = PlayUIManager::Instance()->CurrentPlane();
         plane->isInvincible = true;
         plane->invincibleLeft = 1e9f;
@@ -176,7 +177,7 @@ void BM_PlacePattern(benchmark::State& state) {
     StressWorld world;
     world.Prime(false);
     GamePlayManager* gm = GamePlayManager::Instance();
-    gm->nGameStage = static_cast<int32_t>(state.range(0));
+    GamePlayStaging::nGameStage(*gm) = static_cast<int32_t>(state.range(0));
     world.Refill();
     long long allocations = 0;
     long long placings = 0;

@@ -105,7 +105,6 @@ bool PlayPlane::IsExploding() const { return objExplosion && objExplosion->activ
 bool PlayPlane::IsShieldShown() const { return objShield && objShield->activeSelf(); }
 
 void PlayPlane::Initialize(int32_t nID) {
-    GamePlayManager* gm = GamePlayManager::Instance();
     isInvincible = false;
     invincibleLeft = 0;
     shieldDownLeft = 0;
@@ -131,7 +130,6 @@ void PlayPlane::Initialize(int32_t nID) {
     if (objFeverShield) objFeverShield->SetActive(false);
     for (platform::GameObject* piece : objFeverGauge)
         if (piece) piece->SetActive(false);
-    gm->bIsSuperPower = false;
     nGroupType = planeSpec->GroupID;
     if (objPropeller) objPropeller->SetActive(nGroupType == 1);
     if (objJet) objJet->SetActive(nGroupType != 1);
@@ -149,7 +147,7 @@ void PlayPlane::Initialize(int32_t nID) {
 void PlayPlane::MakeBullet() {
     GamePlayManager* gm = GamePlayManager::Instance();
     SoundManager::Instance()->PlaySFXOneShot(SoundManager::eSFX_BulletShot, SFXClip);
-    const int32_t lines = gm->nMultiShotCount;
+    const int32_t lines = gm->nMultiShotCount();
     for (size_t i = 0; i < objShotEffect.size(); ++i)
         if (objShotEffect[i]) objShotEffect[i]->SetActive(static_cast<int32_t>(i) == lines);
     if (lines < 0 || lines > 2) return;
@@ -168,7 +166,7 @@ void PlayPlane::MakeBullet() {
 platform::Task PlayPlane::FiringTask() {
     while (bIsShot) {
         MakeBullet();
-        co_await platform::WaitSeconds{GamePlayManager::Instance()->fBulletSpeed};
+        co_await platform::WaitSeconds{GamePlayManager::Instance()->fBulletSpeed()};
     }
 }
 
@@ -194,7 +192,7 @@ void PlayPlane::Update() {
         return;
     }
     for (size_t i = 0; i < objFeverGauge.size(); ++i)
-        if (objFeverGauge[i]) objFeverGauge[i]->SetActive(gm->bIsFever || static_cast<int32_t>(i) < gm->nNowFever);
+        if (objFeverGauge[i]) objFeverGauge[i]->SetActive(gm->bIsFever() || static_cast<int32_t>(i) < gm->nNowFever());
 
     if (isShieldBonusPlane && planeSpec) {
         if (IsShieldShown()) {
@@ -225,7 +223,7 @@ void PlayPlane::Steer() {
     if (!none) {
         GamePlayManager* gm = GamePlayManager::Instance();
         IPlayScreen* screen = gm->PlayScreen();
-        if (screen && screen->IsGuideShown() && !gm->bIsFever) screen->HideGuide();
+        if (screen && screen->IsGuideShown() && !gm->bIsFever()) screen->HideGuide();
         const float half = PlayConstants::FieldWidth / 2.0f;
         const float x = std::clamp(X() + fSpeed * (touch.x - prevMousePosition[0]) * PlayConstants::FieldWidth /
                                              PlayConstants::SteeringSpan,
@@ -242,7 +240,7 @@ void PlayPlane::CollisionCheck(platform::GameObject& other) {
     const std::string_view name = other.name();
     if (name.find("Bullet") != std::string_view::npos) return;
     GamePlayManager* gm = GamePlayManager::Instance();
-    if (gm->bIsSuperPower) {
+    if (gm->bIsSuperPower()) {
         Block* block = other.GetComponentInParent<Block>();
         if (block && block->Checker.nBlock == 0 && block->IsLive()) {
             if (block->Checker.nBlockType == BombBlock::BlockId) {
@@ -259,8 +257,8 @@ void PlayPlane::CollisionCheck(platform::GameObject& other) {
     if (!numbered && !blast) return;
     SoundManager::Instance()->PlaySFX(SoundManager::eSFX_Crash);
     if (numbered && other.localPosition().y <= Y() - PlayConstants::BlockHitOffsetY) return;
-    if (gm->CameraShake) gm->CameraShake->Shake(kCrashShakeAmount, kCrashShakeSeconds);
-    if (gm->nShieldCount <= 0) {
+    if (gm->CameraShake()) gm->CameraShake()->Shake(kCrashShakeAmount, kCrashShakeSeconds);
+    if (gm->nShieldCount() <= 0) {
         DestroyPlane();
     } else {
         gm->ShieldDown();
@@ -295,7 +293,7 @@ void PlayPlane::FeverOff() {
 }
 
 void PlayPlane::ReVive() {
-    const int32_t lines = GamePlayManager::Instance()->nMultiShotCount;
+    const int32_t lines = GamePlayManager::Instance()->nMultiShotCount();
     if (lines >= 0 && lines < 3 && objShotEffect[static_cast<size_t>(lines)])
         objShotEffect[static_cast<size_t>(lines)]->SetActive(false);
     gameObject().SetActive(true);

@@ -4,11 +4,11 @@
 #include "gameplay/GamePlayManager.h"
 
 void RunResult::TakeCounters(const GamePlayManager& session) {
-    stage = session.nGameStage;
-    score = session.nNowScore;
-    coins = session.nCoinsGained;
-    items = session.nGetItemCounter;
-    fevers = session.nFeverStarts;
+    stage = session.nGameStage();
+    score = session.nNowScore();
+    coins = session.nCoinsGained();
+    items = session.nGetItemCounter();
+    fevers = session.nFeverStarts();
 }
 
 std::string RunResult::ToJsonLine() const {

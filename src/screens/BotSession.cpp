@@ -210,7 +210,7 @@ void BotSession::Update() {
                 return;
             }
             if (ui->NowState() == UIManager::eUIState_Playing && crashesThisRun_ > 0 && !offer->IsShown() &&
-                GamePlayManager::Instance()->bIsReviving) {
+                GamePlayManager::Instance()->bIsReviving()) {
                 return;  // the revive flight
             }
             ResultUIManager* result = ResultUIManager::Instance();

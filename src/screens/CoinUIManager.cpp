@@ -58,7 +58,7 @@ void CoinUIManager::ClickCoinBtn() {
 
 bool CoinUIManager::CanOpenShop() {
     const GamePlayManager* run = GamePlayManager::Existing();
-    if (run && run->bIsPlaying) return false;
+    if (run && run->bIsPlaying()) return false;
     const UIManager* ui = UIManager::Instance();
     if (ui->AnyPopupOpen()) return false;
     switch (ui->ScreenState()) {

@@ -58,9 +58,9 @@ void ContinueUIManager::Initialize(int32_t stage, int64_t score, bool byBooster)
 
     GamePlayManager* gm = GamePlayManager::Instance();
     platform::GameObject* p = screens::Child(objContinueUI, "Popup");
-    if (GameInstance* registry = GameInstance::TryInstance(); registry && gm->PlaneSpec)
+    if (GameInstance* registry = GameInstance::TryInstance(); registry && gm->PlaneSpec())
         if (auto* plane = screens::SpriteAt(p, "Timer/Plane"))
-            plane->spriteName = registry->customizeSpecPlaneManager().FindSpriteById(gm->PlaneSpec->UniqueID);
+            plane->spriteName = registry->customizeSpecPlaneManager().FindSpriteById(gm->PlaneSpec()->UniqueID);
     screens::SetText(screens::LabelAt(p, "Title"), screens::Text(ConstStringEnum::UI_PopupTitle_Continue));
     screens::SetText(screens::LabelAt(p, "NoThanksButton/Label"), screens::Text(ConstStringEnum::UI_Continue_Cancel));
     screens::SetText(screens::LabelAt(p, "ReviveButton/Label"), screens::Text(ConstStringEnum::UI_Continue_Revive));

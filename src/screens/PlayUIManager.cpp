@@ -61,7 +61,7 @@ void PlayUIManager::Awake() {
     screens::OnClick(r, "Pause/Board/HomeButton", [this] { HomeBtn(); });
 
     GamePlayManager* gm = Run();
-    gm->CameraShake = &camera_->AddComponent<ObjectShake>();
+    gm->SetCameraShake(&camera_->AddComponent<ObjectShake>());
     gm->SetPlayScreen(this);
     gm->Initialize();
 }
@@ -74,14 +74,14 @@ float PlayUIManager::BlackAlpha() const {
     return panel ? panel->alpha : 0.0f;
 }
 bool PlayUIManager::RunOnScreen() const {
-    return IsShown() && (Run()->bIsPlaying || IsPlaneFlying()) && UIManager::Instance()->ScreenState() == UIManager::eUIState_Playing;
+    return IsShown() && (Run()->bIsPlaying() || IsPlaneFlying()) && UIManager::Instance()->ScreenState() == UIManager::eUIState_Playing;
 }
 
 void PlayUIManager::HideRoot() {
     screens::Show(objPlayUI, false);
     UIManager::Instance()->ShowBlackBG(objBlackUI, false, 0);
     // The plane lives on the play field, not under the screen's root: it leaves with the screen.
-    if (currentPlane && !Run()->bIsPlaying) {
+    if (currentPlane && !Run()->bIsPlaying()) {
         currentPlane->StopFiring();
         currentPlane->gameObject().SetActive(false);
     }
@@ -149,7 +149,7 @@ void PlayUIManager::InitializePlane(int32_t planeId) {
 void PlayUIManager::Update() {
     GamePlayManager* gm = Run();
     // Fever plays its own music; the stage music comes back when it ends.
-    if (gm->bIsPlaying && !gm->bIsFever && !SoundManager::Instance()->bIsBGMPlaying(SoundManager::eBGM_Stage))
+    if (gm->bIsPlaying() && !gm->bIsFever() && !SoundManager::Instance()->bIsBGMPlaying(SoundManager::eBGM_Stage))
         gm->PlayBGM();
     if (bIsGuideOn) GuideMove();
     if (bIsStartEffect) PlayStartEvent();
@@ -161,7 +161,7 @@ void PlayUIManager::CheckCrown() {
     if (!IsShown()) return;
     const DataManager* data = DataManager::Instance();
     const int64_t best = data ? data->nAdventureHighScore : 0;
-    screens::Show(objCrown, Run()->nNowScore >= best);
+    screens::Show(objCrown, Run()->nNowScore() >= best);
 }
 
 void PlayUIManager::PlayStartEvent() {
@@ -298,7 +298,7 @@ void PlayUIManager::HideGuide() {
 void PlayUIManager::GuideMove() {
     if (!objGuide) return;
     float speed = 0.5f;
-    if (Run()->bIsFever) {
+    if (Run()->bIsFever()) {
         if (guideCount > 7) {
             HideGuide();
             return;
@@ -344,7 +344,7 @@ void PlayUIManager::OpenResult() { ResultUIManager::Instance()->Initialize(); }
 
 void PlayUIManager::PauseBtn() {
     GamePlayManager* gm = Run();
-    if (!gm->bIsPlaying || gm->bIsReviving) return;
+    if (!gm->bIsPlaying() || gm->bIsReviving()) return;
     UIManager* ui = UIManager::Instance();
     if (ui->NowState() != UIManager::eUIState_Playing) return;
     ui->ChangeState(UIManager::eUIState_Playing, UIManager::eUIState_Pause);
@@ -359,7 +359,7 @@ void PlayUIManager::ResumeBtn() {
     UIManager* ui = UIManager::Instance();
     if (ui->NowState() != UIManager::eUIState_Pause) return;
     ui->ChangeState(UIManager::eUIState_Pause, UIManager::eUIState_Playing);
-    platform::Time::SetTimeScale(Run()->fTimeScale);
+    platform::Time::SetTimeScale(Run()->fTimeScale());
     screens::Show(objPause, false);
     ui->ShowBlackBG(objBlackUI, false, 0);
     Log::Notice("[PlayUIManager] ResumeBtn");
@@ -371,7 +371,7 @@ void PlayUIManager::HomeBtn() {
     GamePlayManager* gm = Run();
     gm->ClearAllBlock();
     ui->LeaveState(UIManager::eUIState_Pause);
-    platform::Time::SetTimeScale(gm->fTimeScale);
+    platform::Time::SetTimeScale(gm->fTimeScale());
     screens::Show(objPause, false);
     ui->ShowBlackBG(objBlackUI, false, 0);
     // Leaving mid-run: fever is cleaned up before the title's music starts, the run's coins reach

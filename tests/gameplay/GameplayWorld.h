@@ -27,6 +27,7 @@
 #include "gameplay/BoosterManager.h"
 #include "gameplay/Bullet.h"
 #include "gameplay/GamePlayManager.h"
+#include "gameplay/GamePlayStaging.h"
 #include "gameplay/ItemBlock.h"
 #include "gameplay/ObjectPoolManager.h"
 #include "gameplay/PlayBlock.h"

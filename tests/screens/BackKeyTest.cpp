@@ -60,15 +60,15 @@ TEST(BackKey, PauseResumeAndHomeLeaveNothingOfTheRunBehind) {
     ASSERT_EQ(UIManager::eUIState_Playing, world.State());
     EXPECT_EQ(UIManager::eUIState_Pause, UIManager::Instance()->BeforeState());
     EXPECT_FALSE(play->IsPauseShown());
-    EXPECT_EQ(world.gm().fTimeScale, platform::Time::timeScale());
+    EXPECT_EQ(world.gm().fTimeScale(), platform::Time::timeScale());
 
     // Home during fever: no fever left on, the title's music, the run's coins saved.
-    while (!world.gm().bIsFever) world.gm().FeverUp();
+    while (!world.gm().bIsFever()) world.gm().FeverUp();
     world.Advance();
     ASSERT_TRUE(BGUIManager::Instance()->IsFever());
     // Fever has its own music: the stage music, faded out, is not started again under it.
     world.Advance(120);
-    ASSERT_TRUE(world.gm().bIsFever);
+    ASSERT_TRUE(world.gm().bIsFever());
     EXPECT_TRUE(SoundManager::Instance()->bIsBGMPlaying(SoundManager::eBGM_Fever));
     EXPECT_FALSE(SoundManager::Instance()->bIsBGMPlaying(SoundManager::eBGM_Stage));
     world.BackKey();
@@ -77,8 +77,8 @@ TEST(BackKey, PauseResumeAndHomeLeaveNothingOfTheRunBehind) {
     EXPECT_EQ(UIManager::eUIState_Pause, UIManager::Instance()->BeforeState());
     EXPECT_TRUE(TitleUIManager::Instance()->IsShown());
     EXPECT_FALSE(play->IsShown());
-    EXPECT_FALSE(world.gm().bIsPlaying);
-    EXPECT_FALSE(world.gm().bIsFever);
+    EXPECT_FALSE(world.gm().bIsPlaying());
+    EXPECT_FALSE(world.gm().bIsFever());
     EXPECT_FALSE(BGUIManager::Instance()->IsFever());
     EXPECT_FALSE(play->bIsStartEffect || play->bIsReviveEffect);
     EXPECT_FALSE(play->CurrentPlane()->bIsShot);

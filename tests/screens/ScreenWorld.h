@@ -238,7 +238,7 @@ inline void PlayFromTitle(ScreenWorld& world) {
 inline void CrashPlane(ScreenWorld& world) {
     PlayPlane* plane = PlayUIManager::Instance()->CurrentPlane();
     // After a revive the plane is untouchable for a while.
-    ASSERT_TRUE(world.AdvanceUntil([plane] { return !plane->isInvincible && GamePlayManager::Instance()->nShieldCount == 0; }, 60 * 10));
+    ASSERT_TRUE(world.AdvanceUntil([plane] { return !plane->isInvincible && GamePlayManager::Instance()->nShieldCount() == 0; }, 60 * 10));
     ASSERT_TRUE(world.AdvanceUntil([] { return ObjectPoolManager::Instance()->ActivatedPlayBlocks().size() > 0; }, 60 * 10));
     PlayBlock* block = nullptr;
     for (PlayBlock* b : ObjectPoolManager::Instance()->ActivatedPlayBlocks()) block = b;
