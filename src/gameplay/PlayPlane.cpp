@@ -212,6 +212,11 @@ void PlayPlane::Update() {
 }
 
 void PlayPlane::Steer() {
+    // A touch on a popup over the run is the popup's, not the plane's.
+    if (IPlayScreen* screen = GamePlayManager::Instance()->PlayScreen(); screen && !screen->RunOnScreen()) {
+        prevMousePosition[0] = prevMousePosition[1] = prevMousePosition[2] = 0;
+        return;
+    }
     const platform::Vec2 touch = platform::Input::TouchViewport();
     if (platform::Input::TouchDown()) {
         prevMousePosition[0] = touch.x;

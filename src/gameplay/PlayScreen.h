@@ -38,8 +38,9 @@ public:
     virtual bool IsGuideShown() const = 0;
     virtual void HideGuide() = 0;
 
-    // What a player reads off the screen (the autopilot plays by it): a run is in play, the shown
-    // power bonus and shooting interval, and whether fever is on show.
+    // What a player reads off the screen (the autopilot plays by it): a run is in play in front
+    // (the finger steers only then), the shown power bonus and shooting interval, and whether fever
+    // is on show.
     virtual bool RunOnScreen() const = 0;
     virtual float ShownPower() const = 0;
     virtual float ShownSpeed() const = 0;

@@ -74,7 +74,8 @@ float PlayUIManager::BlackAlpha() const {
     return panel ? panel->alpha : 0.0f;
 }
 bool PlayUIManager::RunOnScreen() const {
-    return IsShown() && (Run()->bIsPlaying() || IsPlaneFlying()) && UIManager::Instance()->ScreenState() == UIManager::eUIState_Playing;
+    // A popup in front takes the finger: the run under it is not steered.
+    return IsShown() && (Run()->bIsPlaying() || IsPlaneFlying()) && UIManager::Instance()->NowState() == UIManager::eUIState_Playing;
 }
 
 void PlayUIManager::HideRoot() {

@@ -43,7 +43,8 @@ public:
     float ShownPower() const override { return shownPower_; }
     float ShownSpeed() const override { return shownSpeed_; }
     bool FeverShown() const override { return feverShown_; }
-    // A run is on screen: from the start flight until the crash hands over.
+    // A run is on screen and in front: from the start flight until the crash hands over, with no
+    // pause or popup over it.
     bool RunOnScreen() const override;
 
     bool bIsGuideOn = false;

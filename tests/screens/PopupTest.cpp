@@ -107,6 +107,9 @@ void PressEverythingUnder(ScreenWorld& world, const Popup& popup, State screen) 
     ASSERT_FALSE(beneath.empty());
     std::vector<int> clicks;
     for (platform::Button* b : beneath) clicks.push_back(b->clickCount());
+    // The finger on the popup does not steer the plane of a run under it either (checked below).
+    const PlayPlane* plane = PlayUIManager::Instance()->CurrentPlane();
+    const float planeX = plane->X();
     for (size_t i = 0; i < beneath.size(); ++i) {
         platform::Button* b = beneath[i];
         const platform::Vec2 centre = b->gameObject().TransformPoint(b->EffectiveHitArea().Centre());
@@ -117,7 +120,16 @@ void PressEverythingUnder(ScreenWorld& world, const Popup& popup, State screen) 
         EXPECT_EQ(clicks[i], b->clickCount()) << PathOf(b->gameObject()) << " was pressed through the " << popup.name;
         EXPECT_EQ(popup.state, world.State()) << "after " << PathOf(b->gameObject());
         EXPECT_EQ(screen, UIManager::Instance()->ScreenState()) << "after " << PathOf(b->gameObject());
+        EXPECT_FLOAT_EQ(planeX, plane->X()) << "after " << PathOf(b->gameObject());
     }
+    // A drag across the popup, as a finger steers.
+    for (const float x : {0.3f, 0.5f, 0.7f}) {
+        world.backend().HoldTouchViewport({x, 0.3f});
+        world.Advance();
+    }
+    world.backend().ReleaseTouch();
+    world.Advance();
+    EXPECT_FLOAT_EQ(planeX, plane->X()) << "a drag over the " << popup.name << " steered the plane";
     for (platform::Button* b : own) b->interactable = true;
 }
 
