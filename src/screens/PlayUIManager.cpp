@@ -208,7 +208,13 @@ void PlayUIManager::PlayReviveEvent() {
     currentPlane->StartInvincible();
 }
 
-void PlayUIManager::SetNowScore(int64_t score) { screens::SetText(uiNowPlayScore, Format("{0:n0}", score)); }
+void PlayUIManager::SetNowScore(int64_t score) {
+    // Every hit scores: the label's text is rewritten in place, without a new string each frame.
+    if (!uiNowPlayScore) return;
+    char text[32];
+    const size_t length = FormatInto(text, "{0:n0}", {score});
+    uiNowPlayScore->text.assign(text, length);
+}
 
 void PlayUIManager::SetStageText(int32_t stage) {
     if (stageFormatString.empty()) stageFormatString = screens::Text(ConstStringEnum::UI_StageFormat);
