@@ -278,3 +278,20 @@ TEST(CoinCounter, OpensTheShopOnlyBetweenRunsAndNeverThroughAPopup) {
         EXPECT_EQ(before, world.State());
     }
 }
+
+// A change under a popup (an ad's reward arriving while a notice is up) changes the screen under
+// it; the popup stays in front and gives back the new screen.
+TEST(Popups, ARevivedRunUnderAPopupComesBackWhenItCloses) {
+    ScreenWorld world;
+    ToContinue(world);
+    kNotice.open();
+    world.gm().GameReVive();
+    EXPECT_EQ(UIManager::eUIState_Notice, world.State());
+    EXPECT_EQ(UIManager::eUIState_Playing, UIManager::Instance()->ScreenState());
+    EXPECT_FALSE(PlayUIManager::Instance()->RunOnScreen()) << "the notice has the finger";
+    world.BackKey();
+    EXPECT_EQ(UIManager::eUIState_Playing, world.State());
+    EXPECT_EQ(UIManager::eUIState_Continue, UIManager::Instance()->BeforeState());
+    EXPECT_TRUE(PlayUIManager::Instance()->RunOnScreen());
+    EXPECT_FALSE(UIManager::Instance()->PopupBlocker()->activeSelf());
+}
