@@ -199,6 +199,9 @@ void UIManager::OpenPopup(eUIState popup, platform::GameObject* root) {
     else popups_.erase(std::remove_if(popups_.begin(), popups_.end(), [popup](const OpenPopupEntry& e) { return e.state == popup; }),
                        popups_.end());
     eBeforeState = underPopups_;
+    // Without a panel of its own the popup could not be put in front: it would sit under its blocker.
+    if (!root || !root->GetComponent<platform::Panel>())
+        Log::Error("[UIManager] popup {0} has no root with a panel; it cannot be put in front", StateName(popup));
     popups_.push_back(OpenPopupEntry{popup, root ? root->Weak() : platform::WeakRef<platform::GameObject>{}});
     eNowState = popup;
     RaisePopups();
