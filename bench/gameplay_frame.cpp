@@ -17,14 +17,17 @@
 #include "data/BoosterSpecManager.h"
 #include "gameplay/BoosterManager.h"
 #include "gameplay/GamePlayManager.h"
+#include "gameplay/GamePlayStaging.h"
 #include "gameplay/ObjectPoolManager.h"
 #include "gameplay/PlayBlock.h"
 #include "gameplay/PlayPlane.h"
-#include "gameplay/RunDriver.h"
 #include "platform/Engine.h"
 #include "platform/Resources.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/Screen.h"
 #include "registry/GameInstance.h"
+#include "screens/PlayUIManager.h"
+#include "screens/UIManager.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -61,10 +64,15 @@ struct StressWorld {
         for (const auto& spec : registry.boosterSpecManager().GetAllSpecs()) specs.push_back(*spec);
         boosters->SetSpecTable(specs);
         boosters->Initialize();
-        RunDriver::Instance()->Setup();
+        // The game's own play screen, made as at start-up; the run starts as a retry starts it.
+        UIManager::Instance()->SetScreenSize(static_cast<float>(platform::Screen::width()),
+                                             static_cast<float>(platform::Screen::height()));
+        PlayUIManager* screen = PlayUIManager::Instance();
         for (int i = 0; i < 200 && !ObjectPoolManager::Instance()->Filled(); ++i) backend->Advance();
-        RunDriver::Instance()->StartRun();
-        for (int i = 0; i < 200 && RunDriver::Instance()->bIsStartEffect; ++i) backend->Advance();
+        GamePlayManager::Instance()->GameStart();
+        screen->Initialize();
+        GamePlayManager::Instance()->ClearAllBlock();
+        for (int i = 0; i < 200 && screen->bIsStartEffect; ++i) backend->Advance();
     }
     ~StressWorld() {
         engine.reset();
@@ -78,10 +86,10 @@ struct StressWorld {
     void Prime(bool fever) {
         GamePlayManager* gm = GamePlayManager::Instance();
         gm->CancelInvoke();
-        gm->nMultiShotCount = 2;
-        gm->fBulletSpeed = 0.025f;
-        gm->bIsFever = gm->bIsSuperPower = fever;
-        PlayPlane* plane = RunDriver::Instance()->CurrentPlane();
+        GamePlayStaging::nMultiShotCount(*gm) = 2;
+        GamePlayStaging::fBulletSpeed(*gm) = 0.025f;
+        GamePlayStaging::bIsFever(*gm) = GamePlayStaging::bIsSuperPower(*gm) = fever;
+        PlayPlane* plane = PlayUIManager::Instance()->CurrentPlane();
         plane->isInvincible = true;
         plane->invincibleLeft = 1e9f;
         Refill();
@@ -155,7 +163,7 @@ void BM_PlacePattern(benchmark::State& state) {
     StressWorld world;
     world.Prime(false);
     GamePlayManager* gm = GamePlayManager::Instance();
-    gm->nGameStage = static_cast<int32_t>(state.range(0));
+    GamePlayStaging::nGameStage(*gm) = static_cast<int32_t>(state.range(0));
     world.Refill();
     long long allocations = 0;
     long long placings = 0;

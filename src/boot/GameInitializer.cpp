@@ -73,6 +73,11 @@ void GameInitializer::Awake() {
     platform::Application::SetTargetFrameRate(60);
     // The clips render on a worker thread from now on; nothing the first title frame shows waits for them.
     SoundManager::PreloadClips();
+    // The sound manager exists before anything asks for it (the screens do as they are made); it
+    // starts at step 9. A stand-in made on first use would load every clip a second time.
+    platform::GameObject& sound = platform::Scene::CreateObject("SoundManager");
+    platform::Scene::DontDestroyOnLoad(sound);
+    SoundManager& soundManager = sound.AddComponent<SoundManager>();
     // 2. The save data comes first: the string table is built for the language it selects.
     CreatePlayerData();
     data_->InitializeOnAwake();
@@ -102,9 +107,7 @@ void GameInitializer::Awake() {
     // 7. Cross-promotion.
     CrossPromotionManager::InitializeOnAwake();
     // 9. Sound.
-    platform::GameObject& sound = platform::Scene::CreateObject("SoundManager");
-    platform::Scene::DontDestroyOnLoad(sound);
-    sound.AddComponent<SoundManager>().Initialize();
+    soundManager.Initialize();
     GamePlayManager::Instance()->SetEventSink([](std::string_view name) { AnalyticsManager::SendEvent(name); });
     // 10.
     AnalyticsManager::SendEvent(AnalyticsEventType::App_Restart);

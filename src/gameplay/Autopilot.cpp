@@ -12,7 +12,7 @@
 #include "gameplay/PlayBlock.h"
 #include "gameplay/PlayField.h"
 #include "gameplay/PlayPlane.h"
-#include "gameplay/RunDriver.h"
+#include "gameplay/PlayScreen.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/Time.h"
@@ -74,14 +74,14 @@ void Autopilot::Hold(float x, float y) {
 
 void Autopilot::LateUpdate() {
     GamePlayManager* gm = GamePlayManager::Instance();
-    IPlayScreen* driver = gm->PlayScreen();
-    if (!driver) return;
-    PlayPlane* plane = driver->CurrentPlane();
-    if (!driver->RunOnScreen() || !plane || !plane->gameObject().activeInHierarchy() || plane->IsExploding()) {
+    IPlayScreen* screen = gm->PlayScreen();
+    if (!screen) return;
+    PlayPlane* plane = screen->CurrentPlane();
+    if (!screen->RunOnScreen() || !plane || !plane->gameObject().activeInHierarchy() || plane->IsExploding()) {
         Release();
         return;
     }
-    if (driver->IsPlaneFlying()) {
+    if (screen->IsPlaneFlying()) {
         // Nothing moves during the flight; the finger waits off the screen.
         Release();
         return;
@@ -99,9 +99,9 @@ void Autopilot::LateUpdate() {
     for (size_t i = 0; i < plane->objShotEffect.size(); ++i)
         if (plane->objShotEffect[i] && plane->objShotEffect[i]->activeSelf()) lines = static_cast<int>(i) + 1;
     const float basePower = plane->planeSpec ? static_cast<float>(plane->planeSpec->ShootingPower) : 1.0f;
-    const float interval = std::max(driver->ShownSpeed(), 1.0f / 60.0f);
-    const float dps = (basePower + driver->ShownPower()) * static_cast<float>(lines) / interval;
-    const bool fever = driver->FeverShown();
+    const float interval = std::max(screen->ShownSpeed(), 1.0f / 60.0f);
+    const float dps = (basePower + screen->ShownPower()) * static_cast<float>(lines) / interval;
+    const bool fever = screen->FeverShown();
 
     for (Column& c : columns_) c = Column{};
     seenNext_.clear();

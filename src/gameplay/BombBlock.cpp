@@ -95,7 +95,7 @@ void Bomb::Explode() {
     }
     if (gameObject().name().find("-L") == std::string_view::npos) {
         SoundManager::Instance()->PlaySFXOneShot(SoundManager::eSFX_BlockDestroy, clip);
-        if (gm->CameraShake) gm->CameraShake->ZoomEffect(kZoomAmount, kZoomSeconds);
+        if (gm->CameraShake()) gm->CameraShake()->ZoomEffect(kZoomAmount, kZoomSeconds);
     }
     if (isCenterBomb) {
         ParentBlock->DisableBlock();
@@ -174,7 +174,7 @@ void BombBlock::OnContact(platform::GameObject& other) {
     const std::string_view name = other.name();
     if (name.find("PlayPlane") != std::string_view::npos) {
         // DestroyBlock scores the destruction once.
-        if (GamePlayManager::Instance()->bIsFever) DestroyBlock();
+        if (GamePlayManager::Instance()->bIsFever()) DestroyBlock();
     } else if (name.find("Bullet") != std::string_view::npos) {
         if (!isSFXPlayed) {
             SoundManager::Instance()->PlaySFXOneShot(SoundManager::eSFX_BlockHit, sfxHitClip);

@@ -29,7 +29,6 @@
 #include "presentation/BGUIManager.h"
 #include "presentation/SoundManager.h"
 #include "registry/RunData.h"
-#include "screens/UIManager.h"
 
 void RegisterPlayLayers() {
     namespace L = playlayer;
@@ -62,56 +61,59 @@ bool ListsMap(const Patterns& p, int32_t mapId) {
 }
 }  // namespace
 
-float GamePlayManager::FieldHeight() const { return UIManager::Instance()->vResolScreen.y; }
+float GamePlayManager::FieldHeight() const {
+    // Without a play screen (nothing built yet) the field has the 9:16 screen's height.
+    return playScreen_ ? playScreen_->FieldHeight() : 1820.0f;
+}
 
-const StageSpec* GamePlayManager::CurrentStageSpec() const { return &rundata::Stage(std::max(nGameStage, 1)); }
+const StageSpec* GamePlayManager::CurrentStageSpec() const { return &rundata::Stage(std::max(nGameStage_, 1)); }
 
 void GamePlayManager::Initialize() {
     RegisterPlayLayers();
-    bIsPlaying = false;
-    bIsFever = bIsSuperPower = bIsReviving = false;
-    nGameStage = 0;
-    nNowScore = 0;
-    nNowFever = 0;
-    bIsWhiteFade = false;
-    PatternsList.reserve(rundata::AllPatterns().size());
+    bIsPlaying_ = false;
+    bIsFever_ = bIsSuperPower_ = bIsReviving_ = false;
+    nGameStage_ = 0;
+    nNowScore_ = 0;
+    nNowFever_ = 0;
+    bIsWhiteFade_ = false;
+    PatternsList_.reserve(rundata::AllPatterns().size());
     if (playScreen_) playScreen_->CreatePlane(DataManager::Instance()->nSelectPlaneId);
     ObjectPoolManager::Instance()->Initialize();
 }
 
 void GamePlayManager::GameStart() {
     DataManager* data = DataManager::Instance();
-    PlaneSpec = rundata::Plane(data->nSelectPlaneId);
-    if (!PlaneSpec) throw GameError(Format("[GamePlayManager] no plane row for id {0}", data->nSelectPlaneId));
-    nPlaneBulletPower = PlaneSpec->ShootingPower;
+    PlaneSpec_ = rundata::Plane(data->nSelectPlaneId);
+    if (!PlaneSpec_) throw GameError(Format("[GamePlayManager] no plane row for id {0}", data->nSelectPlaneId));
+    nPlaneBulletPower_ = PlaneSpec_->ShootingPower;
 
     CancelInvoke();
-    bIsPlaying = true;
-    bIsReviving = false;
+    bIsPlaying_ = true;
+    bIsReviving_ = false;
     // A run left during fever must not start in fever.
-    bIsFever = bIsSuperPower = false;
-    nGameStage = 0;
-    nNowScore = 0;
-    nNowFever = 0;
-    nShieldCount = 0;
-    nMultiShotCount = 0;
-    fPowerUp = 0;
-    fBulletSpeed = PlaneSpec->ShootingSpeed;
-    nTypeLine = 0;
-    nStageBGMCounter = 0;
-    nContinueCounter = PlayConstants::ContinueCount;
-    extraLifeUsed = extraContinueUsed = false;
-    nFeverStarts = 0;
-    nCoinsGained = 0;
+    bIsFever_ = bIsSuperPower_ = false;
+    nGameStage_ = 0;
+    nNowScore_ = 0;
+    nNowFever_ = 0;
+    nShieldCount_ = 0;
+    nMultiShotCount_ = 0;
+    fPowerUp_ = 0;
+    fBulletSpeed_ = PlaneSpec_->ShootingSpeed;
+    nTypeLine_ = 0;
+    nStageBGMCounter_ = 0;
+    nContinueCounter_ = PlayConstants::ContinueCount;
+    extraLifeUsed_ = extraContinueUsed_ = false;
+    nFeverStarts_ = 0;
+    nCoinsGained_ = 0;
     // Patterns are drawn for map 101 first, so the background must show it too.
-    nStageBG = nBeforeStageBG = PlayConstants::FirstMapId;
+    nStageBG_ = nBeforeStageBG_ = PlayConstants::FirstMapId;
     BGUIManager::Instance()->Initialize();
 
     PlayBGM();
-    fTimeScale = 1;
-    nGetItemCounter = 0;
+    fTimeScale_ = 1;
+    nGetItemCounter_ = 0;
     SoundManager::Instance()->PlaySFXOneShot(SoundManager::eSFX_StageStart,
-                                             SoundManager::Instance()->GetSFXAudioClip(PlaneSpec->StartSound));
+                                             SoundManager::Instance()->GetSFXAudioClip(PlaneSpec_->StartSound));
     if (playScreen_) playScreen_->InitializePlane(data->nSelectPlaneId);
     data->SaveLocalData();
     ShowLevels();
@@ -123,26 +125,26 @@ void GamePlayManager::GameCreate() {
 }
 
 void GamePlayManager::CreateBG() {
-    if (nGameStage == 0) {
-        nStageBG = nBeforeStageBG = PlayConstants::FirstMapId;
+    if (nGameStage_ == 0) {
+        nStageBG_ = nBeforeStageBG_ = PlayConstants::FirstMapId;
         return;
     }
-    nStageBG = PlayConstants::FirstMapId - 1 + rundata::Random().Range(1, PlayConstants::MapCount + 1);
-    if (nStageBG == nBeforeStageBG) return;
-    nBeforeStageBG = nStageBG;
-    BGUIManager::Instance()->SetGameBG(nStageBG);
+    nStageBG_ = PlayConstants::FirstMapId - 1 + rundata::Random().Range(1, PlayConstants::MapCount + 1);
+    if (nStageBG_ == nBeforeStageBG_) return;
+    nBeforeStageBG_ = nStageBG_;
+    BGUIManager::Instance()->SetGameBG(nStageBG_);
 }
 
 void GamePlayManager::CreateStage() {
-    if (!bIsPlaying) return;
-    nGameStage += 1;
-    if (playScreen_) playScreen_->SetStageText(nGameStage);
-    const StageSpec& stage = rundata::Stage(nGameStage);
-    nStagePatternCounter = stage.PatternCount;
-    nStagePatternInterval = stage.PatternInterval;
+    if (!bIsPlaying_) return;
+    nGameStage_ += 1;
+    if (playScreen_) playScreen_->SetStageText(nGameStage_);
+    const StageSpec& stage = rundata::Stage(nGameStage_);
+    nStagePatternCounter_ = stage.PatternCount;
+    nStagePatternInterval_ = stage.PatternInterval;
     CreateStageBlock();
-    if (nGameStage >= 2 && nGameStage <= 101) {
-        const size_t n = FormatInto(eventBuffer_, "StageClear_Adventure_{0:D3}", {nGameStage - 1});
+    if (nGameStage_ >= 2 && nGameStage_ <= 101) {
+        const size_t n = FormatInto(eventBuffer_, "StageClear_Adventure_{0:D3}", {nGameStage_ - 1});
         if (eventSink_) eventSink_(std::string_view(eventBuffer_, n));
     }
 }
@@ -153,46 +155,46 @@ void GamePlayManager::NextStage(float fInterval) {
 }
 
 void GamePlayManager::CreateStageBlock() {
-    nStagePatternCounter -= 1;
+    nStagePatternCounter_ -= 1;
     const StageSpec& stage = *CurrentStageSpec();
-    const float lifeRatio = rundata::LifeRatio(nGameStage);
+    const float lifeRatio = rundata::LifeRatio(nGameStage_);
 
     // Candidates, filtered into the reused list so that placing a pattern does not allocate.
-    PatternsList.clear();
+    PatternsList_.clear();
     for (const Patterns& p : rundata::AllPatterns()) {
-        if (bIsFever) {
-            if (ListsMap(p, PlayConstants::FeverMapId)) PatternsList.push_back(&p);
-        } else if (ListsMap(p, nStageBG) && p.nLevel >= stage.PatternLevelMin && p.nLevel <= stage.PatternLevelMax) {
-            PatternsList.push_back(&p);
+        if (bIsFever_) {
+            if (ListsMap(p, PlayConstants::FeverMapId)) PatternsList_.push_back(&p);
+        } else if (ListsMap(p, nStageBG_) && p.nLevel >= stage.PatternLevelMin && p.nLevel <= stage.PatternLevelMax) {
+            PatternsList_.push_back(&p);
         }
     }
 
     int32_t lineCount = 1;
-    if (PatternsList.empty()) {
+    if (PatternsList_.empty()) {
         // A data error the shipped patterns never make; keep the run going with an empty line.
-        Log::Error("[GamePlayManager] no pattern for map {0}, levels {1} to {2}, fever {3}", nStageBG,
-                   stage.PatternLevelMin, stage.PatternLevelMax, bIsFever);
+        Log::Error("[GamePlayManager] no pattern for map {0}, levels {1} to {2}, fever {3}", nStageBG_,
+                   stage.PatternLevelMin, stage.PatternLevelMax, bIsFever_);
     } else {
-        const int index = rundata::Random().Range(0, static_cast<int>(PatternsList.size()));
-        const Patterns& pattern = *PatternsList[static_cast<size_t>(index)];
+        const int index = rundata::Random().Range(0, static_cast<int>(PatternsList_.size()));
+        const Patterns& pattern = *PatternsList_[static_cast<size_t>(index)];
         // A pattern without a time scale would freeze the game; it plays at normal speed.
         if (pattern.fTimeScale <= 0)
             Log::Warning("[GamePlayManager] pattern {0} has no time scale; it plays at 1", pattern.fileName);
-        fTimeScale = pattern.fTimeScale > 0 ? pattern.fTimeScale : 1.0f;
-        platform::Time::SetTimeScale(fTimeScale);
+        fTimeScale_ = pattern.fTimeScale > 0 ? pattern.fTimeScale : 1.0f;
+        platform::Time::SetTimeScale(fTimeScale_);
         for (size_t L = 0; L < pattern.Line.size(); ++L) {
             for (const BlockData& entry : pattern.Line[L].Block)
                 PlaceBlock(entry, static_cast<int32_t>(L), stage, lifeRatio);
-            nTypeLine += 1;
+            nTypeLine_ += 1;
         }
         lineCount = static_cast<int32_t>(pattern.Line.size());
     }
 
-    if (!bIsPlaying) return;
-    const float lines = static_cast<float>(nStagePatternInterval + lineCount);
-    if (bIsFever) {
+    if (!bIsPlaying_) return;
+    const float lines = static_cast<float>(nStagePatternInterval_ + lineCount);
+    if (bIsFever_) {
         Invoke("CreateStageBlock", lines / PlayConstants::FeverBlockSpeed, [this] { CreateStageBlock(); });
-    } else if (nStagePatternCounter <= 0) {
+    } else if (nStagePatternCounter_ <= 0) {
         NextStage(lines / stage.DefaultBlockSpeed);
     } else {
         Invoke("CreateStageBlock", lines / stage.DefaultBlockSpeed, [this] { CreateStageBlock(); });
@@ -206,7 +208,7 @@ void GamePlayManager::PlaceBlock(const BlockData& entry, int32_t line, const Sta
     if (entry.nType == 1) {
         ItemBlock* item = pools->GetItemBlockFromPool(layer);
         item->gameObject().SetActive(true);
-        FormatInto(nameBuffer_, "ItemBlock_{0}_{1}_{2}", {nGameStage, line, entry.nSlot});
+        FormatInto(nameBuffer_, "ItemBlock_{0}_{1}_{2}", {nGameStage_, line, entry.nSlot});
         item->gameObject().SetName(nameBuffer_);
         item->Initialize(entry, line);
         checker = &item->Checker;
@@ -220,14 +222,14 @@ void GamePlayManager::PlaceBlock(const BlockData& entry, int32_t line, const Sta
         if (entry.nId == BombBlock::BlockId) {
             BombBlock* bomb = pools->GetBombBlockFromPool(layer);
             bomb->gameObject().SetActive(true);
-            FormatInto(nameBuffer_, "BombBlock_{0}_{1}_{2}", {nGameStage, line, entry.nSlot});
+            FormatInto(nameBuffer_, "BombBlock_{0}_{1}_{2}", {nGameStage_, line, entry.nSlot});
             bomb->gameObject().SetName(nameBuffer_);
             bomb->Initialize(entry, line);
             checker = &bomb->Checker;
         } else {
             PlayBlock* block = pools->GetPlayBlockFromPool(layer);
             block->gameObject().SetActive(true);
-            FormatInto(nameBuffer_, "PlayBlock_{0}_{1}_{2}", {nGameStage, line, entry.nSlot});
+            FormatInto(nameBuffer_, "PlayBlock_{0}_{1}_{2}", {nGameStage_, line, entry.nSlot});
             block->gameObject().SetName(nameBuffer_);
             block->Initialize(entry, line, stage, *blockSpec, lifeRatio);
             checker = &block->Checker;
@@ -235,20 +237,20 @@ void GamePlayManager::PlaceBlock(const BlockData& entry, int32_t line, const Sta
     } else {
         return;
     }
-    checker->nLine = nTypeLine;
+    checker->nLine = nTypeLine_;
     checker->nSlot = entry.nSlot;
     checker->nBlockType = entry.nId;
     checker->nBlock = entry.nType;
-    checker->nStage = nGameStage;
+    checker->nStage = nGameStage_;
 }
 
 void GamePlayManager::PlayBGM() {
     // The stage channel is faded out during fever; the fever's end brings it back.
-    if (bIsFever) return;
+    if (bIsFever_) return;
     const auto& list = DataManager::Instance()->SelectBGMList;
     if (list.empty()) return;
-    if (nStageBGMCounter < 0 || nStageBGMCounter >= static_cast<int32_t>(list.size())) nStageBGMCounter = 0;
-    const std::string_view track = rundata::BGMPath(list[static_cast<size_t>(nStageBGMCounter)]);
+    if (nStageBGMCounter_ < 0 || nStageBGMCounter_ >= static_cast<int32_t>(list.size())) nStageBGMCounter_ = 0;
+    const std::string_view track = rundata::BGMPath(list[static_cast<size_t>(nStageBGMCounter_)]);
     SoundManager* sound = SoundManager::Instance();
     FormatInto(nameBuffer_, "BGM/{0}", {track});
     auto clip = sound->LoadBGMClip(nameBuffer_);
@@ -259,15 +261,15 @@ void GamePlayManager::PlayBGM() {
         sound->PlayBGM(SoundManager::eBGM_Stage, clip, PlayConstants::BgmDelaySeconds,
                        SoundManager::eSoundOption_None, 0.0f);
     }
-    nStageBGMCounter = (nStageBGMCounter + 1) % static_cast<int32_t>(list.size());
+    nStageBGMCounter_ = (nStageBGMCounter_ + 1) % static_cast<int32_t>(list.size());
 }
 
 void GamePlayManager::ScoreUp(int64_t nScore) {
-    if (!bIsPlaying) return;
-    nNowScore = nScore > 0 && nNowScore > std::numeric_limits<int64_t>::max() - nScore
+    if (!bIsPlaying_) return;
+    nNowScore_ = nScore > 0 && nNowScore_ > std::numeric_limits<int64_t>::max() - nScore
                     ? std::numeric_limits<int64_t>::max()
-                    : nNowScore + nScore;
-    if (playScreen_) playScreen_->SetNowScore(nNowScore);
+                    : nNowScore_ + nScore;
+    if (playScreen_) playScreen_->SetNowScore(nNowScore_);
 }
 
 int64_t GamePlayManager::ScoreUpByRatio(float ratio) {
@@ -281,76 +283,76 @@ int64_t GamePlayManager::ScoreUpByRatio(float ratio) {
     const double total = decimal(static_cast<double>(ratio)) + decimal(bonusRatio);
     // 64-bit: long runs pass the 32-bit range. The bonus compounds, so a very long run could pass even
     // that: the score stops at the largest number instead of wrapping to a negative one.
-    const double wanted = std::trunc(static_cast<double>(nNowScore) * total);
-    const double room = static_cast<double>(std::numeric_limits<int64_t>::max() - std::max<int64_t>(nNowScore, 0));
+    const double wanted = std::trunc(static_cast<double>(nNowScore_) * total);
+    const double room = static_cast<double>(std::numeric_limits<int64_t>::max() - std::max<int64_t>(nNowScore_, 0));
     const int64_t bonus = wanted <= 0 ? 0
-                          : wanted >= room ? std::numeric_limits<int64_t>::max() - std::max<int64_t>(nNowScore, 0)
+                          : wanted >= room ? std::numeric_limits<int64_t>::max() - std::max<int64_t>(nNowScore_, 0)
                                            : static_cast<int64_t>(wanted);
-    if (bIsPlaying) {
-        nNowScore += bonus;
-        if (playScreen_) playScreen_->SetNowScore(nNowScore);
+    if (bIsPlaying_) {
+        nNowScore_ += bonus;
+        if (playScreen_) playScreen_->SetNowScore(nNowScore_);
     }
     return bonus;
 }
 
 int32_t GamePlayManager::CoinUP(int32_t value) {
-    const int32_t coins = (value + (PlaneSpec ? PlaneSpec->CoinBonus : 0)) * 2;
+    const int32_t coins = (value + (PlaneSpec_ ? PlaneSpec_->CoinBonus : 0)) * 2;
     DataManager::Instance()->AddCoin(coins, false);
     SoundManager::Instance()->PlaySFX(SoundManager::eSFX_Coin);
-    nCoinsGained += coins;
+    nCoinsGained_ += coins;
     return coins;
 }
 
 void GamePlayManager::ShowLevels() {
-    if (playScreen_) playScreen_->ShowPowerAndSpeedLevel(fPowerUp, fBulletSpeed);
+    if (playScreen_) playScreen_->ShowPowerAndSpeedLevel(fPowerUp_, fBulletSpeed_);
 }
 
 void GamePlayManager::PowerUP(float value) {
-    fPowerUp += (PlaneSpec ? PlaneSpec->PowerUpRatio : 1.0f) * value;
-    nGetItemCounter += 1;
+    fPowerUp_ += (PlaneSpec_ ? PlaneSpec_->PowerUpRatio : 1.0f) * value;
+    nGetItemCounter_ += 1;
     ShowLevels();
 }
 
 bool GamePlayManager::SpeedUP(float value) {
-    if (fBulletSpeed <= PlayConstants::ShootingSpeedMin) return true;
-    fBulletSpeed = std::max(fBulletSpeed - (PlaneSpec ? PlaneSpec->SpeedUpRatio : 1.0f) * value,
+    if (fBulletSpeed_ <= PlayConstants::ShootingSpeedMin) return true;
+    fBulletSpeed_ = std::max(fBulletSpeed_ - (PlaneSpec_ ? PlaneSpec_->SpeedUpRatio : 1.0f) * value,
                             PlayConstants::ShootingSpeedMin);
-    nGetItemCounter += 1;
+    nGetItemCounter_ += 1;
     ShowLevels();
     return false;
 }
 
 bool GamePlayManager::MultiShot() {
-    if (nMultiShotCount > PlayConstants::ShootingLineMax - 2) return true;
-    nMultiShotCount = std::min(nMultiShotCount + ItemRewardInt(ItemBlock::MultiShot), PlayConstants::ShootingLineMax - 1);
-    nGetItemCounter += 1;
+    if (nMultiShotCount_ > PlayConstants::ShootingLineMax - 2) return true;
+    nMultiShotCount_ = std::min(nMultiShotCount_ + ItemRewardInt(ItemBlock::MultiShot), PlayConstants::ShootingLineMax - 1);
+    nGetItemCounter_ += 1;
     return false;
 }
 
 bool GamePlayManager::ShieldUp(bool isPlaneBonus) {
-    if (nShieldCount >= PlayConstants::ShieldMax) return true;
-    nShieldCount += ItemRewardInt(ItemBlock::Shield);
-    if (!isPlaneBonus) nGetItemCounter += 1;
+    if (nShieldCount_ >= PlayConstants::ShieldMax) return true;
+    nShieldCount_ += ItemRewardInt(ItemBlock::Shield);
+    if (!isPlaneBonus) nGetItemCounter_ += 1;
     if (playScreen_ && playScreen_->CurrentPlane()) playScreen_->CurrentPlane()->ShieldUp();
     return false;
 }
 
 void GamePlayManager::ShieldDown() {
-    nShieldCount -= 1;
+    nShieldCount_ -= 1;
     if (playScreen_ && playScreen_->CurrentPlane()) playScreen_->CurrentPlane()->ShieldDown();
 }
 
 void GamePlayManager::FeverUp() {
-    nGetItemCounter += 1;
-    nNowFever += ItemRewardInt(ItemBlock::Fever);
+    nGetItemCounter_ += 1;
+    nNowFever_ += ItemRewardInt(ItemBlock::Fever);
     // An item worth more than one point must still fill the gauge: start at or past the top.
-    if (nNowFever > PlayConstants::FeverGaugeMax) nNowFever = PlayConstants::FeverGaugeMax;
-    if (playScreen_) playScreen_->SetFeverGauge(nNowFever);
-    if (!bIsFever && nNowFever >= PlayConstants::FeverGaugeMax) StartFever();
+    if (nNowFever_ > PlayConstants::FeverGaugeMax) nNowFever_ = PlayConstants::FeverGaugeMax;
+    if (playScreen_) playScreen_->SetFeverGauge(nNowFever_);
+    if (!bIsFever_ && nNowFever_ >= PlayConstants::FeverGaugeMax) StartFever();
 }
 
 void GamePlayManager::StartFever() {
-    bIsFever = bIsSuperPower = true;
+    bIsFever_ = bIsSuperPower_ = true;
     CancelInvoke();
     DestroyAllBlock(true);
     CreateStageBlock();
@@ -367,11 +369,11 @@ void GamePlayManager::StartFever() {
         if (PlayPlane* plane = playScreen_->CurrentPlane()) plane->FeverOn();
     }
     DataManager::Instance()->IncreaseFeverCount();
-    nFeverStarts += 1;
+    nFeverStarts_ += 1;
 }
 
 void GamePlayManager::FeverEnd() {
-    nNowFever = 0;
+    nNowFever_ = 0;
     SoundManager* sound = SoundManager::Instance();
     if (playScreen_) playScreen_->SetFeverEffect(false);
     sound->PlayBGM(SoundManager::eBGM_Fever, SoundManager::eSoundOption_FadeOut, kMusicFadeSeconds);
@@ -379,15 +381,15 @@ void GamePlayManager::FeverEnd() {
     BGUIManager::Instance()->FeverEnd();
     if (playScreen_) playScreen_->FeverEnd();
     if (playScreen_ && playScreen_->CurrentPlane()) playScreen_->CurrentPlane()->FeverOff();
-    bIsFever = bIsSuperPower = false;
+    bIsFever_ = bIsSuperPower_ = false;
     CancelInvoke();
     DestroyAllBlock(true);
     Invoke("CreateStageBlock", PlayConstants::FeverEndMoveTime, [this] { CreateStageBlock(); });
 }
 
 void GamePlayManager::CleanUpFever() {
-    if (!bIsFever) return;
-    nNowFever = 0;
+    if (!bIsFever_) return;
+    nNowFever_ = 0;
     if (playScreen_) {
         playScreen_->SetFeverGauge(0);
         playScreen_->SetFeverEffect(false);
@@ -398,7 +400,7 @@ void GamePlayManager::CleanUpFever() {
     SoundManager* sound = SoundManager::Instance();
     sound->FadeOutFever(kMusicFadeSeconds);
     sound->PlayBGM(SoundManager::eBGM_Stage, SoundManager::eSoundOption_FadeIn, kMusicFadeSeconds);
-    bIsFever = bIsSuperPower = false;
+    bIsFever_ = bIsSuperPower_ = false;
 }
 
 namespace {
@@ -432,11 +434,11 @@ void GamePlayManager::DestroyBlocksInSlot(int32_t nSlot) {
 void GamePlayManager::ClearAllBlock() { ObjectPoolManager::Instance()->FreeEverything(); }
 
 void GamePlayManager::GameOver() {
-    bIsPlaying = false;
+    bIsPlaying_ = false;
     CancelInvoke();
-    fFadeAlpha = 1;
-    bIsWhiteFade = true;
-    UIManager::Instance()->SetWhiteOverlay(true, fFadeAlpha);
+    fFadeAlpha_ = 1;
+    bIsWhiteFade_ = true;
+    if (playScreen_) playScreen_->SetWhiteOverlay(true, fFadeAlpha_);
     if (playScreen_) playScreen_->SetStageAndScoreEnabled(false);
     CleanUpFever();
 
@@ -444,8 +446,8 @@ void GamePlayManager::GameOver() {
     const auto dice = [boosters](BoosterEffectType type) {
         return boosters && boosters->IsInitialized() && boosters->DiceBooster(type);
     };
-    if (!extraLifeUsed && dice(BoosterEffectType::ExtraLifeChance)) {
-        extraLifeUsed = true;
+    if (!extraLifeUsed_ && dice(BoosterEffectType::ExtraLifeChance)) {
+        extraLifeUsed_ = true;
         GameReVive();
         if (playScreen_) {
             if (const BoosterSpec* spec = rundata::Booster(static_cast<int32_t>(BoosterEffectType::ExtraLifeChance)))
@@ -453,33 +455,30 @@ void GamePlayManager::GameOver() {
         }
         return;
     }
-    if (nContinueCounter > 0) {
-        nContinueCounter -= 1;
-        if (playScreen_) playScreen_->OpenContinue(nGameStage, nNowScore, false);
+    if (nContinueCounter_ > 0) {
+        nContinueCounter_ -= 1;
+        if (playScreen_) playScreen_->OpenContinue(nGameStage_, nNowScore_, false);
         return;
     }
-    if (!extraContinueUsed && dice(BoosterEffectType::ExtraContinueChance)) {
-        extraContinueUsed = true;
-        if (playScreen_) playScreen_->OpenContinue(nGameStage, nNowScore, true);
+    if (!extraContinueUsed_ && dice(BoosterEffectType::ExtraContinueChance)) {
+        extraContinueUsed_ = true;
+        if (playScreen_) playScreen_->OpenContinue(nGameStage_, nNowScore_, true);
         return;
     }
     if (playScreen_) playScreen_->OpenResult();
 }
 
 void GamePlayManager::GameReVive() {
-    bIsReviving = true;
+    bIsReviving_ = true;
     if (playScreen_) playScreen_->SetStageAndScoreEnabled(true);
     CleanUpFever();
-    UIManager* ui = UIManager::Instance();
-    ui->eBeforeState = UIManager::eUIState_Continue;
-    ui->eNowState = UIManager::eUIState_Playing;
-    bIsPlaying = true;
+    bIsPlaying_ = true;
     if (playScreen_) playScreen_->ReVive();
     ClearAllBlock();
 }
 
 void GamePlayManager::Home() {
-    bIsPlaying = false;
+    bIsPlaying_ = false;
     CancelInvoke();
     // Leaving during fever would otherwise leave the fever music, background and flags behind.
     CleanUpFever();
@@ -487,17 +486,17 @@ void GamePlayManager::Home() {
 
 void GamePlayManager::Vibrate() {
     DataManager* data = DataManager::Instance();
-    if (data && data->GetVibration()) nVibrations += 1;
+    if (data && data->GetVibration()) nVibrations_ += 1;
 }
 
 void GamePlayManager::Update() {
-    if (!bIsWhiteFade) return;
-    fFadeAlpha -= PlayConstants::WhiteFadePerSecond * platform::Time::deltaTime();
-    if (fFadeAlpha <= 0) {
-        fFadeAlpha = 0;
-        bIsWhiteFade = false;
-        UIManager::Instance()->SetWhiteOverlay(false, 0);
-    } else {
-        UIManager::Instance()->SetWhiteOverlay(true, fFadeAlpha);
+    if (!bIsWhiteFade_) return;
+    fFadeAlpha_ -= PlayConstants::WhiteFadePerSecond * platform::Time::deltaTime();
+    if (fFadeAlpha_ <= 0) {
+        fFadeAlpha_ = 0;
+        bIsWhiteFade_ = false;
+        if (playScreen_) playScreen_->SetWhiteOverlay(false, 0);
+    } else if (playScreen_) {
+        playScreen_->SetWhiteOverlay(true, fFadeAlpha_);
     }
 }

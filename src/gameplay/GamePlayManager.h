@@ -24,7 +24,7 @@ class GamePlayManager : public Singleton<GamePlayManager> {
 public:
     // Start-up: resets the run state, creates the hidden plane and the object pools.
     void Initialize();
-    // The play screen (or the run driver standing in for it). Must be set before `Initialize`.
+    // The play screen, which installs itself when it is made. Must be set before `Initialize`.
     void SetPlayScreen(IPlayScreen* screen) { playScreen_ = screen; }
     IPlayScreen* PlayScreen() const { return playScreen_; }
     // Where analytics events of the run go ("StageClear_Adventure_007"); none until analytics is
@@ -60,7 +60,7 @@ public:
 
     void GameOver();
     void GameReVive();
-    void ReViveCompleted() { bIsReviving = false; }
+    void ReViveCompleted() { bIsReviving_ = false; }
     void Home();
     void Vibrate();
 
@@ -68,44 +68,47 @@ public:
     float FieldHeight() const;
     const StageSpec* CurrentStageSpec() const;
 
-    // Read accessors.
-    int32_t nGameStage = 0;
-    bool bIsPlaying = false;
-    int64_t nNowScore = 0;
-    bool bIsFever = false;
-    bool bIsSuperPower = false;
-    bool bIsReviving = false;
-    int32_t nShieldCount = 0;
-    int32_t nMultiShotCount = 0;
-    float fPowerUp = 0;
-    float fBulletSpeed = 0;
-    int32_t nNowFever = 0;
-    float fTimeScale = 1;
-    int32_t nGetItemCounter = 0;
-    const CustomizeSpecPlane* PlaneSpec = nullptr;
-    int32_t nPlaneBulletPower = 0;
-
-    int32_t nStageBG = PlayConstants::FirstMapId;
-    int32_t nBeforeStageBG = PlayConstants::FirstMapId;
-    int32_t nStagePatternCounter = 0;
-    int32_t nStagePatternInterval = 0;
-    int32_t nStageBGMCounter = 0;
-    int32_t nContinueCounter = 0;
-    bool bIsWhiteFade = false;
-    float fFadeAlpha = 0;
-    int32_t nTypeLine = 0;
-    bool extraLifeUsed = false;
-    bool extraContinueUsed = false;
-    ObjectShake* CameraShake = nullptr;
-
+    // Read accessors: the run's state as the run left it. Tests and the frame benchmark stage a
+    // case through GamePlayStaging (tests/gameplay/GamePlayStaging.h) instead of playing up to it.
+    int32_t nGameStage() const { return nGameStage_; }
+    bool bIsPlaying() const { return bIsPlaying_; }
+    int64_t nNowScore() const { return nNowScore_; }
+    bool bIsFever() const { return bIsFever_; }
+    bool bIsSuperPower() const { return bIsSuperPower_; }
+    bool bIsReviving() const { return bIsReviving_; }
+    int32_t nShieldCount() const { return nShieldCount_; }
+    int32_t nMultiShotCount() const { return nMultiShotCount_; }
+    float fPowerUp() const { return fPowerUp_; }
+    float fBulletSpeed() const { return fBulletSpeed_; }
+    int32_t nNowFever() const { return nNowFever_; }
+    float fTimeScale() const { return fTimeScale_; }
+    int32_t nGetItemCounter() const { return nGetItemCounter_; }
+    const CustomizeSpecPlane* PlaneSpec() const { return PlaneSpec_; }
+    int32_t nPlaneBulletPower() const { return nPlaneBulletPower_; }
+    int32_t nStageBG() const { return nStageBG_; }
+    int32_t nBeforeStageBG() const { return nBeforeStageBG_; }
+    int32_t nStagePatternCounter() const { return nStagePatternCounter_; }
+    int32_t nStagePatternInterval() const { return nStagePatternInterval_; }
+    int32_t nStageBGMCounter() const { return nStageBGMCounter_; }
+    int32_t nContinueCounter() const { return nContinueCounter_; }
+    bool bIsWhiteFade() const { return bIsWhiteFade_; }
+    float fFadeAlpha() const { return fFadeAlpha_; }
+    int32_t nTypeLine() const { return nTypeLine_; }
+    bool extraLifeUsed() const { return extraLifeUsed_; }
+    bool extraContinueUsed() const { return extraContinueUsed_; }
+    ObjectShake* CameraShake() const { return CameraShake_; }
     // The candidates of the last pattern choice (reused, never shrunk).
-    std::vector<const Patterns*> PatternsList;
-
+    const std::vector<const Patterns*>& PatternsList() const { return PatternsList_; }
     // Run statistics for balancing (not shown on screen).
-    int32_t nFeverStarts = 0;
-    int64_t nCoinsGained = 0;
+    int32_t nFeverStarts() const { return nFeverStarts_; }
+    int64_t nCoinsGained() const { return nCoinsGained_; }
     // Haptic ticks asked for (the device's haptics are a platform service still to come).
-    int64_t nVibrations = 0;
+    int64_t nVibrations() const { return nVibrations_; }
+    // The play camera's shake, which the play screen makes with the camera.
+    void SetCameraShake(ObjectShake* shake) { CameraShake_ = shake; }
+
+    // Tests and the benchmark write the state only through it (staging a case).
+    friend struct GamePlayStaging;
 
 protected:
     void Update() override;
@@ -117,6 +120,37 @@ private:
     void PlaceBlock(const BlockData& entry, int32_t line, const StageSpec& stage, float lifeRatio);
     void ShowLevels();
 
+    int32_t nGameStage_ = 0;
+    bool bIsPlaying_ = false;
+    int64_t nNowScore_ = 0;
+    bool bIsFever_ = false;
+    bool bIsSuperPower_ = false;
+    bool bIsReviving_ = false;
+    int32_t nShieldCount_ = 0;
+    int32_t nMultiShotCount_ = 0;
+    float fPowerUp_ = 0;
+    float fBulletSpeed_ = 0;
+    int32_t nNowFever_ = 0;
+    float fTimeScale_ = 1;
+    int32_t nGetItemCounter_ = 0;
+    const CustomizeSpecPlane* PlaneSpec_ = nullptr;
+    int32_t nPlaneBulletPower_ = 0;
+    int32_t nStageBG_ = PlayConstants::FirstMapId;
+    int32_t nBeforeStageBG_ = PlayConstants::FirstMapId;
+    int32_t nStagePatternCounter_ = 0;
+    int32_t nStagePatternInterval_ = 0;
+    int32_t nStageBGMCounter_ = 0;
+    int32_t nContinueCounter_ = 0;
+    bool bIsWhiteFade_ = false;
+    float fFadeAlpha_ = 0;
+    int32_t nTypeLine_ = 0;
+    bool extraLifeUsed_ = false;
+    bool extraContinueUsed_ = false;
+    ObjectShake* CameraShake_ = nullptr;
+    std::vector<const Patterns*> PatternsList_;
+    int32_t nFeverStarts_ = 0;
+    int64_t nCoinsGained_ = 0;
+    int64_t nVibrations_ = 0;
     IPlayScreen* playScreen_ = nullptr;
     EventSink eventSink_;
     char nameBuffer_[48] = {};

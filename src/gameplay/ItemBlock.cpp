@@ -85,7 +85,7 @@ void ItemBlock::Update() {
     }
     GamePlayManager* gm = GamePlayManager::Instance();
     PlayPlane* plane = gm->PlayScreen() ? gm->PlayScreen()->CurrentPlane() : nullptr;
-    if (!gm->bIsPlaying || !plane) {
+    if (!gm->bIsPlaying() || !plane) {
         ResumeFall();
         return;
     }

@@ -99,7 +99,7 @@ void PlayBlock::Initialize(const BlockData& entry, int32_t nLine, const StageSpe
     fall_.Stop();
     if (objBlock) objBlock->SetLocalScale(playfield::Uniform(1.0f));
 
-    fSpeed = gm->bIsFever ? PlayConstants::FeverBlockSpeed : stageSpec.DefaultBlockSpeed;
+    fSpeed = gm->bIsFever() ? PlayConstants::FeverBlockSpeed : stageSpec.DefaultBlockSpeed;
     if (entry.fMovementSpeed > 0) {
         nAddPosY = static_cast<int32_t>(PlayConstants::FastBlockExtraStartY);
         if (WarnigEffect* warning = ObjectPoolManager::Instance()->GetWarningEffect(gm->PlayScreen()->PlayLayer())) {
@@ -109,7 +109,7 @@ void PlayBlock::Initialize(const BlockData& entry, int32_t nLine, const StageSpe
         SoundManager::Instance()->PlaySFX(SoundManager::eSFX_BlockWarning);
     }
 
-    LifeRanges(gm->nGameStage, lifeRatio, nMinLife, nMaxLife);
+    LifeRanges(gm->nGameStage(), lifeRatio, nMinLife, nMaxLife);
 
     if (objBlockSkill) objBlockSkill->SetActive(entry.nId != kPlain);
     if (uiBlockSkill && entry.nId != kPlain) uiBlockSkill->spriteName.assign(SkillIcon(entry.nId));
@@ -181,7 +181,7 @@ void PlayBlock::OnContact(platform::GameObject& other) {
         if (data.nId == BombBlock::BlockId) return;
         // Later bullets of a volley that reach a block already destroyed change nothing.
         if (!IsLive() || fLife <= 0) return;
-        const float damage = static_cast<float>(gm->nPlaneBulletPower) + gm->fPowerUp;
+        const float damage = static_cast<float>(gm->nPlaneBulletPower()) + gm->fPowerUp();
         const float old = fLife;
         fLife -= damage;
         const int64_t scored = fLife <= 0 ? static_cast<int64_t>(old)
@@ -191,7 +191,7 @@ void PlayBlock::OnContact(platform::GameObject& other) {
         if (fLife <= 0) DestroyBlock(false, false);
     } else if (name.find("PlayPlane") != std::string_view::npos) {
         // The remaining life scores inside DestroyBlock, once.
-        if (gm->bIsFever) DestroyBlock(false, false);
+        if (gm->bIsFever()) DestroyBlock(false, false);
     }
 }
 

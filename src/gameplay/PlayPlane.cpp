@@ -18,7 +18,6 @@
 #include "platform/Time.h"
 #include "platform/Widgets.h"
 #include "registry/RunData.h"
-#include "screens/UIManager.h"
 
 namespace {
 constexpr float kCrashShakeAmount = 50.0f;
@@ -54,9 +53,15 @@ static PlayPlane* OwningPlane(platform::GameObject& explosionObject) {
 void PlaneExplosion::StartEffect() {
     if (PlayPlane* plane = OwningPlane(gameObject()); plane && plane->uiPlane) plane->uiPlane->alpha = 0.0f;
 }
-void PlaneExplosion::ShowWhitekBG() { UIManager::Instance()->SetWhiteOverlay(true, 0.5f); }
-void PlaneExplosion::ShowWhitekBG2() { UIManager::Instance()->SetWhiteOverlay(true, 0.75f); }
-void PlaneExplosion::ShowWhitekBG3() { UIManager::Instance()->SetWhiteOverlay(true, 1.0f); }
+namespace {
+void Flash(float alpha) {
+    if (IPlayScreen* screen = GamePlayManager::Instance()->PlayScreen()) screen->SetWhiteOverlay(true, alpha);
+}
+}  // namespace
+
+void PlaneExplosion::ShowWhitekBG() { Flash(0.5f); }
+void PlaneExplosion::ShowWhitekBG2() { Flash(0.75f); }
+void PlaneExplosion::ShowWhitekBG3() { Flash(1.0f); }
 
 void PlaneExplosion::EndEffect() {
     PlayPlane* plane = OwningPlane(gameObject());
@@ -100,7 +105,6 @@ bool PlayPlane::IsExploding() const { return objExplosion && objExplosion->activ
 bool PlayPlane::IsShieldShown() const { return objShield && objShield->activeSelf(); }
 
 void PlayPlane::Initialize(int32_t nID) {
-    GamePlayManager* gm = GamePlayManager::Instance();
     isInvincible = false;
     invincibleLeft = 0;
     shieldDownLeft = 0;
@@ -126,7 +130,6 @@ void PlayPlane::Initialize(int32_t nID) {
     if (objFeverShield) objFeverShield->SetActive(false);
     for (platform::GameObject* piece : objFeverGauge)
         if (piece) piece->SetActive(false);
-    gm->bIsSuperPower = false;
     nGroupType = planeSpec->GroupID;
     if (objPropeller) objPropeller->SetActive(nGroupType == 1);
     if (objJet) objJet->SetActive(nGroupType != 1);
@@ -144,7 +147,7 @@ void PlayPlane::Initialize(int32_t nID) {
 void PlayPlane::MakeBullet() {
     GamePlayManager* gm = GamePlayManager::Instance();
     SoundManager::Instance()->PlaySFXOneShot(SoundManager::eSFX_BulletShot, SFXClip);
-    const int32_t lines = gm->nMultiShotCount;
+    const int32_t lines = gm->nMultiShotCount();
     for (size_t i = 0; i < objShotEffect.size(); ++i)
         if (objShotEffect[i]) objShotEffect[i]->SetActive(static_cast<int32_t>(i) == lines);
     if (lines < 0 || lines > 2) return;
@@ -163,7 +166,7 @@ void PlayPlane::MakeBullet() {
 platform::Task PlayPlane::FiringTask() {
     while (bIsShot) {
         MakeBullet();
-        co_await platform::WaitSeconds{GamePlayManager::Instance()->fBulletSpeed};
+        co_await platform::WaitSeconds{GamePlayManager::Instance()->fBulletSpeed()};
     }
 }
 
@@ -189,7 +192,7 @@ void PlayPlane::Update() {
         return;
     }
     for (size_t i = 0; i < objFeverGauge.size(); ++i)
-        if (objFeverGauge[i]) objFeverGauge[i]->SetActive(gm->bIsFever || static_cast<int32_t>(i) < gm->nNowFever);
+        if (objFeverGauge[i]) objFeverGauge[i]->SetActive(gm->bIsFever() || static_cast<int32_t>(i) < gm->nNowFever());
 
     if (isShieldBonusPlane && planeSpec) {
         if (IsShieldShown()) {
@@ -209,6 +212,11 @@ void PlayPlane::Update() {
 }
 
 void PlayPlane::Steer() {
+    // A touch on a popup over the run is the popup's, not the plane's.
+    if (IPlayScreen* screen = GamePlayManager::Instance()->PlayScreen(); screen && !screen->RunOnScreen()) {
+        prevMousePosition[0] = prevMousePosition[1] = prevMousePosition[2] = 0;
+        return;
+    }
     const platform::Vec2 touch = platform::Input::TouchViewport();
     if (platform::Input::TouchDown()) {
         prevMousePosition[0] = touch.x;
@@ -220,7 +228,7 @@ void PlayPlane::Steer() {
     if (!none) {
         GamePlayManager* gm = GamePlayManager::Instance();
         IPlayScreen* screen = gm->PlayScreen();
-        if (screen && screen->IsGuideShown() && !gm->bIsFever) screen->HideGuide();
+        if (screen && screen->IsGuideShown() && !gm->bIsFever()) screen->HideGuide();
         const float half = PlayConstants::FieldWidth / 2.0f;
         const float x = std::clamp(X() + fSpeed * (touch.x - prevMousePosition[0]) * PlayConstants::FieldWidth /
                                              PlayConstants::SteeringSpan,
@@ -237,7 +245,7 @@ void PlayPlane::CollisionCheck(platform::GameObject& other) {
     const std::string_view name = other.name();
     if (name.find("Bullet") != std::string_view::npos) return;
     GamePlayManager* gm = GamePlayManager::Instance();
-    if (gm->bIsSuperPower) {
+    if (gm->bIsSuperPower()) {
         Block* block = other.GetComponentInParent<Block>();
         if (block && block->Checker.nBlock == 0 && block->IsLive()) {
             if (block->Checker.nBlockType == BombBlock::BlockId) {
@@ -254,8 +262,8 @@ void PlayPlane::CollisionCheck(platform::GameObject& other) {
     if (!numbered && !blast) return;
     SoundManager::Instance()->PlaySFX(SoundManager::eSFX_Crash);
     if (numbered && other.localPosition().y <= Y() - PlayConstants::BlockHitOffsetY) return;
-    if (gm->CameraShake) gm->CameraShake->Shake(kCrashShakeAmount, kCrashShakeSeconds);
-    if (gm->nShieldCount <= 0) {
+    if (gm->CameraShake()) gm->CameraShake()->Shake(kCrashShakeAmount, kCrashShakeSeconds);
+    if (gm->nShieldCount() <= 0) {
         DestroyPlane();
     } else {
         gm->ShieldDown();
@@ -290,7 +298,7 @@ void PlayPlane::FeverOff() {
 }
 
 void PlayPlane::ReVive() {
-    const int32_t lines = GamePlayManager::Instance()->nMultiShotCount;
+    const int32_t lines = GamePlayManager::Instance()->nMultiShotCount();
     if (lines >= 0 && lines < 3 && objShotEffect[static_cast<size_t>(lines)])
         objShotEffect[static_cast<size_t>(lines)]->SetActive(false);
     gameObject().SetActive(true);

@@ -1,8 +1,9 @@
 #pragma once
-// What a run asks of the play screen: the layer blocks live on, the plane it owns, and the
-// displays it keeps (score, stage, gauges, pick-up texts). The run driver fills this in until the
-// screens land; the play screen then takes it over. Hand-offs at a crash (the continue offer and
-// the result) end here too.
+// Everything a run asks of the screens above it: the layer blocks live on, the plane the play
+// screen owns and its flights, the displays it keeps (score, stage, gauges, pick-up texts), the
+// field's size, the white flash, and the hand-offs at a crash (the continue offer, the result) and
+// at a revive. The play screen implements it and installs itself when it is made; gameplay never
+// includes the screens.
 #include <cstdint>
 
 namespace platform {
@@ -37,14 +38,21 @@ public:
     virtual bool IsGuideShown() const = 0;
     virtual void HideGuide() = 0;
 
-    // What a player reads off the screen (the autopilot plays by it): a run is in play, the shown
-    // power bonus and shooting interval, and whether fever is on show.
+    // What a player reads off the screen (the autopilot plays by it): a run is in play in front
+    // (the finger steers only then), the shown power bonus and shooting interval, and whether fever
+    // is on show.
     virtual bool RunOnScreen() const = 0;
     virtual float ShownPower() const = 0;
     virtual float ShownSpeed() const = 0;
     virtual bool FeverShown() const = 0;
 
-    // The revive flight; when it ends the screen calls `ReViveCompleted` and `CreateStageBlock`.
+    // The play field's height in layout units (the virtual screen's: 1024 wide).
+    virtual float FieldHeight() const = 0;
+    // The full-screen white layer of a crash's flash.
+    virtual void SetWhiteOverlay(bool shown, float alpha) = 0;
+
+    // The revive: the screen state returns to the run and the plane flies back in; when the flight
+    // ends the screen calls `ReViveCompleted` and `CreateStageBlock`.
     virtual void ReVive() = 0;
     virtual void OpenContinue(int32_t stage, int64_t score, bool byBooster) = 0;
     virtual void OpenResult() = 0;

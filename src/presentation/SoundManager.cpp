@@ -17,6 +17,10 @@ SoundManager*& Registered() {
     static SoundManager* instance = nullptr;
     return instance;
 }
+int& CreatedCount() {
+    static int created = 0;
+    return created;
+}
 bool& PreloadOn() {
     static bool preload = true;
     return preload;
@@ -147,7 +151,10 @@ SoundManager::SoundManager() {
         SFX[i].SetClipPath(kDefaultSFX[i]);
     }
     Registered() = this;
+    ++CreatedCount();
 }
+
+int SoundManager::Created() { return CreatedCount(); }
 
 SoundManager::~SoundManager() {
     if (Registered() == this) Registered() = nullptr;

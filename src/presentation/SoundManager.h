@@ -106,8 +106,11 @@ public:
     SoundManager(const SoundManager&) = delete;
     SoundManager& operator=(const SoundManager&) = delete;
 
-    // The registered manager; when none exists, one made on first use that lives to the end.
+    // The registered manager; when none exists, one made on first use that lives to the end (tools
+    // and tests without start-up; a launch makes its own before anything asks).
     static SoundManager* Instance();
+    // Managers made so far in this process (one per launch).
+    static int Created();
 
     // Start-up: the title music plays, the sound setting is applied and the effects and music
     // tracks start rendering on a worker thread (unless preloading is off: then each clip renders

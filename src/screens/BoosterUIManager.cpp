@@ -113,5 +113,5 @@ void BoosterUIManager::OnClicked_BackButton() {
     if (!IsShown()) return;
     Hide();
     TitleUIManager::Instance()->Initialize();
-    UIManager::Instance()->eBeforeState = UIManager::eUIState_Booster;
+    UIManager::Instance()->LeaveState(UIManager::eUIState_Booster);
 }

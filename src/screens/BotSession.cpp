@@ -120,11 +120,11 @@ void BotSession::AdvancePress() {
 
 bool BotSession::HandlePopups() {
     UIManager* ui = UIManager::Instance();
-    if (ui->eNowState == UIManager::eUIState_Notice) {
+    if (ui->NowState() == UIManager::eUIState_Notice) {
         Press(NoticeUIManager::Instance()->Root(), "Popup/OKButton");
         return true;
     }
-    if (ui->eNowState == UIManager::eUIState_Dialog) return true;  // nothing of the bot's asks one
+    if (ui->NowState() == UIManager::eUIState_Dialog) return true;  // nothing of the bot's asks one
     return false;
 }
 
@@ -164,21 +164,21 @@ BotSession::Sight BotSession::Look() const {
     Sight sight;
     sight.step = step_;
     UIManager* ui = UIManager::Instance();
-    sight.state = ui->eNowState;
+    sight.state = ui->NowState();
     sight.runs = runsPlayed_;
     TitleUIManager* title = TitleUIManager::Instance();
     if (AdsManager::IsShowingAd()) sight.front = Front::AdBreak;
-    else if (ui->eNowState == UIManager::eUIState_Notice) sight.front = Front::Notice;
-    else if (ui->eNowState == UIManager::eUIState_Dialog) sight.front = Front::Dialog;
-    else if (ui->eNowState == UIManager::eUIState_Quit) sight.front = Front::Quit;
-    else if (ui->eNowState == UIManager::eUIState_Pause) sight.front = Front::Pause;
-    else if (ui->eNowState == UIManager::eUIState_Title && title->IsOfflinePopupShown()) sight.front = Front::OfflineReward;
-    else if (ui->eNowState == UIManager::eUIState_Title && CoinEffectShown(title)) sight.front = Front::CoinReward;
-    if (ui->eNowState == UIManager::eUIState_Title) sight.starting = title->IsStarting();
-    if (ui->eNowState == UIManager::eUIState_Playing) {
+    else if (ui->NowState() == UIManager::eUIState_Notice) sight.front = Front::Notice;
+    else if (ui->NowState() == UIManager::eUIState_Dialog) sight.front = Front::Dialog;
+    else if (ui->NowState() == UIManager::eUIState_Quit) sight.front = Front::Quit;
+    else if (ui->NowState() == UIManager::eUIState_Pause) sight.front = Front::Pause;
+    else if (ui->NowState() == UIManager::eUIState_Title && title->IsOfflinePopupShown()) sight.front = Front::OfflineReward;
+    else if (ui->NowState() == UIManager::eUIState_Title && CoinEffectShown(title)) sight.front = Front::CoinReward;
+    if (ui->NowState() == UIManager::eUIState_Title) sight.starting = title->IsStarting();
+    if (ui->NowState() == UIManager::eUIState_Playing) {
         const GamePlayManager* gm = GamePlayManager::Instance();
-        sight.stage = gm->nGameStage;
-        sight.score = gm->nNowScore;
+        sight.stage = gm->nGameStage();
+        sight.score = gm->nNowScore();
     }
     return sight;
 }
@@ -255,7 +255,7 @@ void BotSession::TakeWayOut(const Sight& sight) {
         if (!pressed) ui->BackKeyAction();
         return;
     }
-    switch (ui->eNowState) {
+    switch (ui->NowState()) {
         case UIManager::eUIState_Title:
             // The bot's own home: a press that did not land (the play button under something) is tried again.
             if (step_ != Step::Quitting) step_ = Step::WaitTitle;
@@ -311,7 +311,7 @@ void BotSession::Update() {
         case Step::WaitTitle: {
             if (HandlePopups()) return;
             TitleUIManager* title = TitleUIManager::Instance();
-            if (ui->eNowState != UIManager::eUIState_Title || !title->IsShown() || title->IsStarting()) return;
+            if (ui->NowState() != UIManager::eUIState_Title || !title->IsShown() || title->IsStarting()) return;
             if (title->IsOfflinePopupShown()) {
                 ClaimOfflineReward();
                 return;
@@ -342,7 +342,7 @@ void BotSession::Update() {
         case Step::Booster: {
             if (HandlePopups()) return;
             BoosterUIManager* booster = BoosterUIManager::Instance();
-            if (ui->eNowState != UIManager::eUIState_Booster) {
+            if (ui->NowState() != UIManager::eUIState_Booster) {
                 // The press did not open it (something was over the button): back to the title.
                 if (++stepFrames_ > 120) step_ = Step::WaitTitle;
                 return;
@@ -375,14 +375,14 @@ void BotSession::Update() {
         }
         case Step::Playing: {
             runFrames_ += 1;
-            if (ui->eNowState == UIManager::eUIState_Notice) {
+            if (ui->NowState() == UIManager::eUIState_Notice) {
                 // No ad could be shown: the notice goes, and the offer is declined below.
                 Press(NoticeUIManager::Instance()->Root(), "Popup/OKButton");
                 crashesThisRun_ += 1;
                 return;
             }
             ContinueUIManager* offer = ContinueUIManager::Instance();
-            if (ui->eNowState == UIManager::eUIState_Continue && offer->IsShown()) {
+            if (ui->NowState() == UIManager::eUIState_Continue && offer->IsShown()) {
                 if (crashesThisRun_ == 0) {
                     if (Press(offer->Root(), "Popup/ReviveButton")) {
                         crashesThisRun_ = 1;
@@ -394,12 +394,12 @@ void BotSession::Update() {
                 }
                 return;
             }
-            if (ui->eNowState == UIManager::eUIState_Playing && crashesThisRun_ > 0 && !offer->IsShown() &&
-                GamePlayManager::Instance()->bIsReviving) {
+            if (ui->NowState() == UIManager::eUIState_Playing && crashesThisRun_ > 0 && !offer->IsShown() &&
+                GamePlayManager::Instance()->bIsReviving()) {
                 return;  // the revive flight
             }
             ResultUIManager* result = ResultUIManager::Instance();
-            if (ui->eNowState != UIManager::eUIState_Result || !result->IsShown()) return;
+            if (ui->NowState() != UIManager::eUIState_Result || !result->IsShown()) return;
             if (!resultSeen_) {
                 resultSeen_ = true;
                 OnResult();
@@ -422,12 +422,12 @@ void BotSession::Update() {
         }
         case Step::Quitting: {
             QuitUIManager* quit = QuitUIManager::Instance();
-            if (ui->eNowState == UIManager::eUIState_Title) {
+            if (ui->NowState() == UIManager::eUIState_Title) {
                 // The back key opens the quit popup over the title.
                 ui->BackKeyAction();
                 return;
             }
-            if (ui->eNowState == UIManager::eUIState_Quit && quit->IsShown()) {
+            if (ui->NowState() == UIManager::eUIState_Quit && quit->IsShown()) {
                 if (Press(quit->gameObject().FindChild("Quit"), "Popup/QuitButton")) {
                     if (onDone_) onDone_();
                 }

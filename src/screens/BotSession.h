@@ -20,7 +20,7 @@
 #include <string>
 
 #include "base/Singleton.h"
-#include "gameplay/RunDriver.h"
+#include "gameplay/RunResult.h"
 
 class Autopilot;
 

@@ -5,6 +5,7 @@
 
 #include "base/Format.h"
 #include "base/Log.h"
+#include "gameplay/GamePlayManager.h"
 #include "player/UserDataManager.h"
 #include "screens/ScreenUtil.h"
 #include "screens/UIManager.h"
@@ -41,9 +42,21 @@ void CoinUIManager::SetUserCoin(int64_t nCoin) {
 
 void CoinUIManager::ClickCoinBtn() {
     Log::Notice("[CoinUIManager] ClickCoinBtn");
-    if (isPlaying && isPlaying()) return;
-    if (UIManager::Instance()->ScreenState() == UIManager::eUIState_Continue) return;
+    if (!CanOpenShop()) return;
     if (openShopCoinPage) openShopCoinPage();
+}
+
+bool CoinUIManager::CanOpenShop() {
+    const GamePlayManager* run = GamePlayManager::Existing();
+    if (run && run->bIsPlaying()) return false;
+    const UIManager* ui = UIManager::Instance();
+    if (ui->AnyPopupOpen()) return false;
+    switch (ui->ScreenState()) {
+        case UIManager::eUIState_Playing:
+        case UIManager::eUIState_Pause:
+        case UIManager::eUIState_Continue: return false;
+        default: return true;
+    }
 }
 
 int64_t CoinUIManager::StepFor(int64_t difference) {

@@ -1,8 +1,8 @@
 #pragma once
 // The coin counter at the top of the menus. The shown amount runs toward the target in steps that
 // shrink as it nears (1,000,000 down to 1), never overshooting. The counter is a button that
-// opens the shop's coin page outside a run (and never while the continue offer is open, whose
-// answer would otherwise be lost behind the shop).
+// opens the shop's coin page only between runs: never during a run or its pause, never over the
+// continue offer (whose answer would be lost behind the shop), never through a popup.
 #include <cstdint>
 #include <functional>
 
@@ -26,8 +26,11 @@ public:
     void Hide();
     // The target amount; called after every coin change.
     void SetUserCoin(int64_t nCoin);
-    // Opens the shop's coin page when no run is in progress and no continue offer is open.
+    // Opens the shop's coin page when CanOpenShop.
     void ClickCoinBtn();
+    // No run is in progress (from the play button to the crash's last hand-over), the screen is
+    // not the play screen, its pause or the continue offer, and no popup is open.
+    static bool CanOpenShop();
     // One frame of the counter's run toward the target.
     void Update();
 
@@ -41,7 +44,6 @@ public:
 
     // How the counter opens the shop; empty until the shop exists.
     std::function<void()> openShopCoinPage;
-    std::function<bool()> isPlaying;
 
 private:
     void ShowAmount();

@@ -44,8 +44,7 @@ void ContinueUIManager::HideRoot() {
 
 void ContinueUIManager::Initialize(int32_t stage, int64_t score, bool byBooster) {
     UIManager* ui = UIManager::Instance();
-    ui->SetNowState(UIManager::eUIState_Continue);
-    ui->eBeforeState = UIManager::eUIState_Playing;
+    ui->ChangeState(UIManager::eUIState_Playing, UIManager::eUIState_Continue);
     LoadingUIManager::Instance()->HideRoot();
     TitleUIManager::Instance()->HideTitleUI();
     TitleUIManager::Instance()->ShowCommonTitle(false);
@@ -59,9 +58,9 @@ void ContinueUIManager::Initialize(int32_t stage, int64_t score, bool byBooster)
 
     GamePlayManager* gm = GamePlayManager::Instance();
     platform::GameObject* p = screens::Child(objContinueUI, "Popup");
-    if (GameInstance* registry = GameInstance::TryInstance(); registry && gm->PlaneSpec)
+    if (GameInstance* registry = GameInstance::TryInstance(); registry && gm->PlaneSpec())
         if (auto* plane = screens::SpriteAt(p, "Timer/Plane"))
-            plane->spriteName = registry->customizeSpecPlaneManager().FindSpriteById(gm->PlaneSpec->UniqueID);
+            plane->spriteName = registry->customizeSpecPlaneManager().FindSpriteById(gm->PlaneSpec()->UniqueID);
     screens::SetText(screens::LabelAt(p, "Title"), screens::Text(ConstStringEnum::UI_PopupTitle_Continue));
     screens::SetText(screens::LabelAt(p, "NoThanksButton/Label"), screens::Text(ConstStringEnum::UI_Continue_Cancel));
     screens::SetText(screens::LabelAt(p, "ReviveButton/Label"), screens::Text(ConstStringEnum::UI_Continue_Revive));
@@ -106,7 +105,7 @@ void ContinueUIManager::Decline() {
     AnalyticsManager::SendEvent(AnalyticsEventType::Play_Continue_Cancel);
     HideRoot();
     ResultUIManager::Instance()->Initialize();
-    UIManager::Instance()->eBeforeState = UIManager::eUIState_Continue;
+    UIManager::Instance()->LeaveState(UIManager::eUIState_Continue);
 }
 
 void ContinueUIManager::ClickNoThanks() {

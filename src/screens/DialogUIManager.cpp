@@ -18,7 +18,7 @@ void DialogUIManager::Initialize(ConstStringEnum eStrMessage, std::function<void
     okCallback = std::move(ok);
     cancelCallback = std::move(cancel);
     isShown_ = true;
-    UIManager::Instance()->OpenPopup(UIManager::eUIState_Dialog);
+    UIManager::Instance()->OpenPopup(UIManager::eUIState_Dialog, PopupObject);
     screens::Show(PopupObject, true);
     if (PopupObject) {
         screens::SetText(screens::LabelAt(PopupObject, "Popup/Title"), screens::Text(ConstStringEnum::UI_Notice_Title));

@@ -24,6 +24,7 @@ public:
     void Hide();
 
     bool IsShown() const { return isShown_; }
+    platform::GameObject* Root() const { return PopupObject; }
     ConstStringEnum Message() const { return message_; }
 
 private:

@@ -31,7 +31,7 @@ platform::Task CompletionTask(LoadingUIManager* self) {
     if (data) data->CheckCurrentSkinAvailable();
     self->bIsLoading = false;
     self->HideRoot();
-    UIManager::Instance()->eBeforeState = UIManager::eUIState_Loading;
+    UIManager::Instance()->LeaveState(UIManager::eUIState_Loading);
     Log::Notice("[LoadingUIManager] loading complete");
     TitleUIManager::Instance()->Initialize();
     if (CoinUIManager* coin = CoinUIManager::Instance()) coin->Initialize();

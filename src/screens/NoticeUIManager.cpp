@@ -22,7 +22,7 @@ void NoticeUIManager::Initialize(ConstStringEnum eStrMessage, int32_t bgNumber, 
                                  std::function<void()> cb) {
     UIManager* ui = UIManager::Instance();
     // A second notice replaces the one on show; it returns where the first would have.
-    if (!open_) ui->OpenPopup(UIManager::eUIState_Notice);
+    if (!open_) ui->OpenPopup(UIManager::eUIState_Notice, objNoticeUI);
     open_ = true;
     if (platform::Sprite* bg = screens::SpriteAt(objNoticeUI, "Popup")) {
         if (bgNumber == 2) bg->spriteName = "ui_popup_base_1";
@@ -34,7 +34,7 @@ void NoticeUIManager::Initialize(ConstStringEnum eStrMessage, int32_t bgNumber, 
     screens::SetText(screens::LabelAt(objNoticeUI, "Popup/Message"), screens::Text(eStrMessage));
     screens::SetText(screens::LabelAt(objNoticeUI, "Popup/OKButton/Label"), screens::Text(ConstStringEnum::UI_Notice_Ok));
     screens::Show(objNoWifi, eStrMessage == ConstStringEnum::UI_Notice_Offline);
-    if (ui->eBeforeState == UIManager::eUIState_Title) WebViewController::ShowOnlyWebview(false);
+    if (ui->ScreenState() == UIManager::eUIState_Title) WebViewController::ShowOnlyWebview(false);
     callback = std::move(cb);
     Log::Notice("[NoticeUIManager] Initialize {0}", EnumName(eStrMessage));
 }
@@ -44,7 +44,7 @@ void NoticeUIManager::ClickOK() {
     open_ = false;
     UIManager* ui = UIManager::Instance();
     ui->ClosePopup(UIManager::eUIState_Notice);
-    if (ui->eNowState == UIManager::eUIState_Title) WebViewController::ShowOnlyWebview(true);
+    if (ui->NowState() == UIManager::eUIState_Title) WebViewController::ShowOnlyWebview(true);
     screens::Show(objNoticeUI, false);
     Log::Notice("[NoticeUIManager] ClickOK");
     auto action = std::move(callback);

@@ -61,7 +61,7 @@ void PlayUIManager::Awake() {
     screens::OnClick(r, "Pause/Board/HomeButton", [this] { HomeBtn(); });
 
     GamePlayManager* gm = Run();
-    gm->CameraShake = &camera_->AddComponent<ObjectShake>();
+    gm->SetCameraShake(&camera_->AddComponent<ObjectShake>());
     gm->SetPlayScreen(this);
     gm->Initialize();
 }
@@ -74,14 +74,15 @@ float PlayUIManager::BlackAlpha() const {
     return panel ? panel->alpha : 0.0f;
 }
 bool PlayUIManager::RunOnScreen() const {
-    return IsShown() && (Run()->bIsPlaying || IsPlaneFlying()) && UIManager::Instance()->ScreenState() == UIManager::eUIState_Playing;
+    // A popup in front takes the finger: the run under it is not steered.
+    return IsShown() && (Run()->bIsPlaying() || IsPlaneFlying()) && UIManager::Instance()->NowState() == UIManager::eUIState_Playing;
 }
 
 void PlayUIManager::HideRoot() {
     screens::Show(objPlayUI, false);
     UIManager::Instance()->ShowBlackBG(objBlackUI, false, 0);
     // The plane lives on the play field, not under the screen's root: it leaves with the screen.
-    if (currentPlane && !Run()->bIsPlaying) {
+    if (currentPlane && !Run()->bIsPlaying()) {
         currentPlane->StopFiring();
         currentPlane->gameObject().SetActive(false);
     }
@@ -149,7 +150,7 @@ void PlayUIManager::InitializePlane(int32_t planeId) {
 void PlayUIManager::Update() {
     GamePlayManager* gm = Run();
     // Fever plays its own music; the stage music comes back when it ends.
-    if (gm->bIsPlaying && !gm->bIsFever && !SoundManager::Instance()->bIsBGMPlaying(SoundManager::eBGM_Stage))
+    if (gm->bIsPlaying() && !gm->bIsFever() && !SoundManager::Instance()->bIsBGMPlaying(SoundManager::eBGM_Stage))
         gm->PlayBGM();
     if (bIsGuideOn) GuideMove();
     if (bIsStartEffect) PlayStartEvent();
@@ -161,7 +162,7 @@ void PlayUIManager::CheckCrown() {
     if (!IsShown()) return;
     const DataManager* data = DataManager::Instance();
     const int64_t best = data ? data->nAdventureHighScore : 0;
-    screens::Show(objCrown, Run()->nNowScore >= best);
+    screens::Show(objCrown, Run()->nNowScore() >= best);
 }
 
 void PlayUIManager::PlayStartEvent() {
@@ -176,7 +177,13 @@ void PlayUIManager::PlayStartEvent() {
     currentPlane->StartFiring();
 }
 
+float PlayUIManager::FieldHeight() const { return H(); }
+
+void PlayUIManager::SetWhiteOverlay(bool shown, float alpha) { UIManager::Instance()->ShowWhiteBG(shown, alpha); }
+
 void PlayUIManager::ReVive() {
+    // The revive returns to the run behind the offer (or behind the crash an extra life saved).
+    UIManager::Instance()->ChangeState(UIManager::eUIState_Continue, UIManager::eUIState_Playing);
     ContinueUIManager::Instance()->HideRoot();
     UIManager::Instance()->ShowBlackBG(objBlackUI, false, 0);
     bIsReviveEffect = true;
@@ -201,7 +208,13 @@ void PlayUIManager::PlayReviveEvent() {
     currentPlane->StartInvincible();
 }
 
-void PlayUIManager::SetNowScore(int64_t score) { screens::SetText(uiNowPlayScore, Format("{0:n0}", score)); }
+void PlayUIManager::SetNowScore(int64_t score) {
+    // Every hit scores: the label's text is rewritten in place, without a new string each frame.
+    if (!uiNowPlayScore) return;
+    char text[32];
+    const size_t length = FormatInto(text, "{0:n0}", {score});
+    uiNowPlayScore->text.assign(text, length);
+}
 
 void PlayUIManager::SetStageText(int32_t stage) {
     if (stageFormatString.empty()) stageFormatString = screens::Text(ConstStringEnum::UI_StageFormat);
@@ -292,7 +305,7 @@ void PlayUIManager::HideGuide() {
 void PlayUIManager::GuideMove() {
     if (!objGuide) return;
     float speed = 0.5f;
-    if (Run()->bIsFever) {
+    if (Run()->bIsFever()) {
         if (guideCount > 7) {
             HideGuide();
             return;
@@ -338,11 +351,10 @@ void PlayUIManager::OpenResult() { ResultUIManager::Instance()->Initialize(); }
 
 void PlayUIManager::PauseBtn() {
     GamePlayManager* gm = Run();
-    if (!gm->bIsPlaying || gm->bIsReviving) return;
+    if (!gm->bIsPlaying() || gm->bIsReviving()) return;
     UIManager* ui = UIManager::Instance();
-    if (ui->eNowState != UIManager::eUIState_Playing) return;
-    ui->eNowState = UIManager::eUIState_Pause;
-    ui->eBeforeState = UIManager::eUIState_Playing;
+    if (ui->NowState() != UIManager::eUIState_Playing) return;
+    ui->ChangeState(UIManager::eUIState_Playing, UIManager::eUIState_Pause);
     AnalyticsManager::SendEvent(AnalyticsEventType::Play_Pause);
     platform::Time::SetTimeScale(0);
     screens::Show(objPause, true);
@@ -352,10 +364,9 @@ void PlayUIManager::PauseBtn() {
 
 void PlayUIManager::ResumeBtn() {
     UIManager* ui = UIManager::Instance();
-    if (ui->eNowState != UIManager::eUIState_Pause) return;
-    ui->eBeforeState = UIManager::eUIState_Pause;
-    ui->eNowState = UIManager::eUIState_Playing;
-    platform::Time::SetTimeScale(Run()->fTimeScale);
+    if (ui->NowState() != UIManager::eUIState_Pause) return;
+    ui->ChangeState(UIManager::eUIState_Pause, UIManager::eUIState_Playing);
+    platform::Time::SetTimeScale(Run()->fTimeScale());
     screens::Show(objPause, false);
     ui->ShowBlackBG(objBlackUI, false, 0);
     Log::Notice("[PlayUIManager] ResumeBtn");
@@ -363,11 +374,11 @@ void PlayUIManager::ResumeBtn() {
 
 void PlayUIManager::HomeBtn() {
     UIManager* ui = UIManager::Instance();
-    if (ui->eNowState != UIManager::eUIState_Pause) return;
+    if (ui->NowState() != UIManager::eUIState_Pause) return;
     GamePlayManager* gm = Run();
     gm->ClearAllBlock();
-    ui->eBeforeState = UIManager::eUIState_Pause;
-    platform::Time::SetTimeScale(gm->fTimeScale);
+    ui->LeaveState(UIManager::eUIState_Pause);
+    platform::Time::SetTimeScale(gm->fTimeScale());
     screens::Show(objPause, false);
     ui->ShowBlackBG(objBlackUI, false, 0);
     // Leaving mid-run: fever is cleaned up before the title's music starts, the run's coins reach

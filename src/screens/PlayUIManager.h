@@ -43,7 +43,8 @@ public:
     float ShownPower() const override { return shownPower_; }
     float ShownSpeed() const override { return shownSpeed_; }
     bool FeverShown() const override { return feverShown_; }
-    // A run is on screen: from the start flight until the crash hands over.
+    // A run is on screen and in front: from the start flight until the crash hands over, with no
+    // pause or popup over it.
     bool RunOnScreen() const override;
 
     bool bIsGuideOn = false;
@@ -74,6 +75,8 @@ public:
     void ShowPowerAndSpeedLevel(float power, float speed) override;
     bool IsGuideShown() const override { return bIsGuideOn; }
     void HideGuide() override;
+    float FieldHeight() const override;
+    void SetWhiteOverlay(bool shown, float alpha) override;
     void ReVive() override;
     void OpenContinue(int32_t stage, int64_t score, bool byBooster) override;
     void OpenResult() override;

@@ -19,7 +19,7 @@ bool QuitUIManager::IsShown() const { return screens::IsShown(objQuit); }
 void QuitUIManager::Initialize() {
     if (open_) return;
     open_ = true;
-    UIManager::Instance()->OpenPopup(UIManager::eUIState_Quit);
+    UIManager::Instance()->OpenPopup(UIManager::eUIState_Quit, objQuit);
     screens::Show(objQuit, true);
     timeScaleBefore_ = platform::Time::timeScale();
     platform::Time::SetTimeScale(0);
@@ -42,9 +42,9 @@ void QuitUIManager::ClickX() {
     if (!open_) return;
     open_ = false;
     UIManager* ui = UIManager::Instance();
-    if (ui->eBeforeState == UIManager::eUIState_Title) WebViewController::ShowOnlyWebview(true);
     ui->ClosePopup(UIManager::eUIState_Quit);
-    ui->eBeforeState = UIManager::eUIState_Quit;
+    if (ui->NowState() == UIManager::eUIState_Title) WebViewController::ShowOnlyWebview(true);
+    ui->LeaveState(UIManager::eUIState_Quit);
     // Closing gives back the time scale and dimming it found (1 and none over the title), so a
     // popup closed over the continue offer leaves the offer as it was.
     platform::Time::SetTimeScale(timeScaleBefore_);

@@ -10,6 +10,7 @@ public:
     void ClickX();
 
     bool IsShown() const;
+    platform::GameObject* Root() const { return objQuit; }
     void Awake() override;
 
 private:

@@ -59,12 +59,12 @@ void ResultUIManager::Initialize() {
     DataManager* data = DataManager::Instance();
     const int64_t oldBest = data ? data->nAdventureHighScore : 0;
     if (data) data->AddCoin(0, true);
-    screens::SetText(screens::LabelAt(objResultUI, "Board/Stage"), Format(screens::Text(ConstStringEnum::UI_StageFormat), gm->nGameStage));
-    const int64_t score = gm->nNowScore;
+    screens::SetText(screens::LabelAt(objResultUI, "Board/Stage"), Format(screens::Text(ConstStringEnum::UI_StageFormat), gm->nGameStage()));
+    const int64_t score = gm->nNowScore();
     screens::SetText(screens::LabelAt(objResultUI, "Board/Score"), score == 0 ? std::string("0") : Format("{0:n0}", score));
-    if (GameInstance* registry = GameInstance::TryInstance(); registry && gm->PlaneSpec)
+    if (GameInstance* registry = GameInstance::TryInstance(); registry && gm->PlaneSpec())
         if (auto* plane = screens::SpriteAt(objResultUI, "Board/ResultPlane/Plane"))
-            plane->spriteName = registry->customizeSpecPlaneManager().FindSpriteById(gm->PlaneSpec->UniqueID);
+            plane->spriteName = registry->customizeSpecPlaneManager().FindSpriteById(gm->PlaneSpec()->UniqueID);
 
     int64_t best = oldBest;
     SoundManager* sound = SoundManager::Instance();
@@ -83,9 +83,9 @@ void ResultUIManager::Initialize() {
         TodayPlayData& today = data->GetTodayPlayData();
         today.IncreaseGameOverCount();
         AnalyticsManager::SendGameOver(today.nAdvGameOverCount());
-        data->SaveItemCount(gm->nGetItemCounter);
+        data->SaveItemCount(gm->nGetItemCounter());
     }
-    Log::Notice("[ResultUIManager] Initialize stage {0} score {1} best {2}", gm->nGameStage, score, best);
+    Log::Notice("[ResultUIManager] Initialize stage {0} score {1} best {2}", gm->nGameStage(), score, best);
 }
 
 void ResultUIManager::Update() {
@@ -106,8 +106,8 @@ void ResultUIManager::ShowConEffect() {
 }
 
 void ResultUIManager::ClickHomeBtn() {
-    if (UIManager::Instance()->eNowState != UIManager::eUIState_Result) return;
-    UIManager::Instance()->eBeforeState = UIManager::eUIState_Result;
+    if (UIManager::Instance()->NowState() != UIManager::eUIState_Result) return;
+    UIManager::Instance()->LeaveState(UIManager::eUIState_Result);
     AnalyticsManager::SendEvent(AnalyticsEventType::Select_Title);
     GamePlayManager::Instance()->ClearAllBlock();
     HideRoot();
@@ -115,8 +115,8 @@ void ResultUIManager::ClickHomeBtn() {
 }
 
 void ResultUIManager::ClickRetryBtn() {
-    if (UIManager::Instance()->eNowState != UIManager::eUIState_Result) return;
-    UIManager::Instance()->eBeforeState = UIManager::eUIState_Result;
+    if (UIManager::Instance()->NowState() != UIManager::eUIState_Result) return;
+    UIManager::Instance()->LeaveState(UIManager::eUIState_Result);
     if (DataManager* data = DataManager::Instance()) {
         TodayPlayData& today = data->GetTodayPlayData();
         today.IncreaseGameRetryCount();
@@ -137,5 +137,5 @@ void ResultUIManager::ClickRankBtn() {
 void ResultUIManager::ClickShareBtn() {
     AnalyticsManager::SendEvent(AnalyticsEventType::Select_Share);
     // Sharing a picture of the result comes with the sharing service's screen work.
-    Log::Notice("[ResultUIManager] share {0}", GamePlayManager::Instance()->nNowScore);
+    Log::Notice("[ResultUIManager] share {0}", GamePlayManager::Instance()->nNowScore());
 }

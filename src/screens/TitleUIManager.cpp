@@ -294,7 +294,7 @@ void TitleUIManager::EffectSetUIPos() {
 }
 
 void TitleUIManager::OnClicked_PlayButton() {
-    if (starting_ || UIManager::Instance()->eNowState != UIManager::eUIState_Title) return;
+    if (starting_ || UIManager::Instance()->NowState() != UIManager::eUIState_Title) return;
     StartAdventureGame();
 }
 
@@ -308,7 +308,7 @@ void TitleUIManager::StartAdventureGame() {
     GamePlayManager::Instance()->GameStart();
     fEffectUITime = 0;
     AnalyticsManager::SendEvent(AnalyticsEventType::PlayStart_Adventure);
-    UIManager::Instance()->eBeforeState = UIManager::eUIState_Title;
+    UIManager::Instance()->LeaveState(UIManager::eUIState_Title);
     WebViewController::Show(false);
     StartTask(SlideOut());
 }

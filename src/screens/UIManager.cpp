@@ -32,6 +32,13 @@ public:
     void Awake() override {
         root_ = &gameObject();
         white_ = &screens::LoadScreen("White", root_, false);
+        // Invisible and as large as any screen can be: it swallows every touch under the popup in front.
+        blocker_ = &platform::Scene::CreateObject("PopupBlocker", root_);
+        blockerPanel_ = &blocker_->AddComponent<platform::Panel>();
+        auto& swallow = blocker_->AddComponent<platform::Label>();
+        swallow.size = platform::Vec2{4096, 4096};
+        swallow.blocksTouch = true;
+        blocker_->SetActive(false);
         safeArea_ = &platform::Scene::CreateObject("SafeArea", root_);
         safeWidget_ = &safeArea_->AddComponent<platform::Label>();
         coin_ = std::make_unique<CoinUIManager>();
@@ -51,6 +58,8 @@ public:
 
     platform::GameObject* root_ = nullptr;
     platform::GameObject* white_ = nullptr;
+    platform::GameObject* blocker_ = nullptr;
+    platform::Panel* blockerPanel_ = nullptr;
     platform::GameObject* safeArea_ = nullptr;
     platform::Label* safeWidget_ = nullptr;
     std::unique_ptr<CoinUIManager> coin_;
@@ -90,6 +99,7 @@ void UIManager::Reset() {
     eNowState = eBeforeState = eUIState_None;
     popups_.clear();
     underPopups_ = eUIState_None;
+    if (ScreenFrame* frame = Frame().Get()) screens::Show(frame->blocker_, false);
     bWhiteOverlayShown = false;
     fWhiteOverlayAlpha = 0;
 }
@@ -170,25 +180,57 @@ void UIManager::SetNowState(eUIState state) {
     else underPopups_ = state;
 }
 
+void UIManager::LeaveState(eUIState own) { eBeforeState = own; }
+
+void UIManager::ChangeState(eUIState from, eUIState to) {
+    LeaveState(from);
+    SetNowState(to);
+}
+
 UIManager::eUIState UIManager::ScreenState() const { return popups_.empty() ? eNowState : underPopups_; }
 
-void UIManager::OpenPopup(eUIState popup) {
+platform::GameObject* UIManager::PopupBlocker() const {
+    ScreenFrame* frame = Frame().Get();
+    return frame ? frame->blocker_ : nullptr;
+}
+
+void UIManager::OpenPopup(eUIState popup, platform::GameObject* root) {
     if (popups_.empty()) underPopups_ = eNowState;
-    else popups_.erase(std::remove(popups_.begin(), popups_.end(), popup), popups_.end());
+    else popups_.erase(std::remove_if(popups_.begin(), popups_.end(), [popup](const OpenPopupEntry& e) { return e.state == popup; }),
+                       popups_.end());
     eBeforeState = underPopups_;
-    popups_.push_back(popup);
+    // Without a panel of its own the popup could not be put in front: it would sit under its blocker.
+    if (!root || !root->GetComponent<platform::Panel>())
+        Log::Error("[UIManager] popup {0} has no root with a panel; it cannot be put in front", StateName(popup));
+    popups_.push_back(OpenPopupEntry{popup, root ? root->Weak() : platform::WeakRef<platform::GameObject>{}});
     eNowState = popup;
+    RaisePopups();
 }
 
 void UIManager::ClosePopup(eUIState popup) {
-    const auto found = std::find(popups_.begin(), popups_.end(), popup);
+    const auto found = std::find_if(popups_.begin(), popups_.end(), [popup](const OpenPopupEntry& e) { return e.state == popup; });
     if (found == popups_.end()) return;
     popups_.erase(found);
-    eNowState = popups_.empty() ? underPopups_ : popups_.back();
+    eNowState = popups_.empty() ? underPopups_ : popups_.back().state;
+    RaisePopups();
 }
 
 bool UIManager::IsPopupOpen(eUIState popup) const {
-    return std::find(popups_.begin(), popups_.end(), popup) != popups_.end();
+    return std::any_of(popups_.begin(), popups_.end(), [popup](const OpenPopupEntry& e) { return e.state == popup; });
+}
+
+void UIManager::RaisePopups() {
+    // In stack order: the popup in front draws and takes touches above the ones it covers.
+    int depth = kPopupDepth;
+    for (const OpenPopupEntry& entry : popups_) {
+        if (platform::GameObject* root = entry.root.Get())
+            if (auto* panel = root->GetComponent<platform::Panel>()) panel->depth = depth;
+        depth += 2;
+    }
+    ScreenFrame* frame = Frame().Get();
+    if (!frame) return;
+    frame->blockerPanel_->depth = depth - 3;
+    screens::Show(frame->blocker_, !popups_.empty());
 }
 
 void UIManager::BackKeyAction() {

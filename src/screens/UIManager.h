@@ -3,16 +3,16 @@
 // back key routed to the screen in front, the virtual screen every placing part uses, the safe
 // area, and the shared layers (each screen's dimming layer, one white flash layer).
 //
-// Popups (notice, dialog, quit) stack: the state under the first popup is where the last one
-// returns, a popup over a popup keeps that, and a screen that opens while popups are up becomes
-// the state they return to.
+// The state is written only through this API. Popups (notice, dialog, quit) stack: the state under
+// the first popup is where the last one returns, a popup over a popup keeps that, and a screen that
+// opens while popups are up becomes the state they return to. Every popup is modal: the one in front
+// is drawn above everything else, over one touch blocker that covers the screen, so nothing beneath
+// it can be pressed, and the back key goes to it.
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-namespace platform {
-class GameObject;
-}
+#include "platform/GameObject.h"
 
 class UIManager {
 public:
@@ -61,33 +61,54 @@ public:
 
     void ShowBlackBG(platform::GameObject* objBlack, bool bIsShow, float fAlpha);
     void ShowWhiteBG(bool bIsShow, float fAlpha);
-    // The run's flash (same layer).
-    void SetWhiteOverlay(bool shown, float alpha) { ShowWhiteBG(shown, alpha); }
 
     // The back key's action for the screen in front.
     void BackKeyAction();
 
     // A screen opens: it is in front, or, under open popups, the state they return to.
     void SetNowState(eUIState state);
-    // Popups: open copies the state below into eBeforeState; close returns to the popup below or
-    // to the state under all of them.
-    void OpenPopup(eUIState popup);
+    // A screen left by its own button records itself as the state before; the next screen's
+    // SetNowState follows.
+    void LeaveState(eUIState own);
+    // Both at once, for changes that open no other screen (pause, resume, a revive, the offer).
+    void ChangeState(eUIState from, eUIState to);
+    // Popups: open copies the state below into the state before, puts `root` (the popup's scene
+    // object, with a panel) in front of everything and the touch blocker just under it; close
+    // returns to the popup below or to the state under all of them.
+    void OpenPopup(eUIState popup, platform::GameObject* root);
     void ClosePopup(eUIState popup);
     bool IsPopupOpen(eUIState popup) const;
-    // The screen under any open popups (eNowState when none is open).
+    bool AnyPopupOpen() const { return !popups_.empty(); }
+    // The state in front: the top popup, else the screen.
+    eUIState NowState() const { return eNowState; }
+    // The state that was in front before the last change.
+    eUIState BeforeState() const { return eBeforeState; }
+    // The screen under any open popups (NowState when none is open).
     eUIState ScreenState() const;
+    // The object that swallows touches under the popup in front (shown while any popup is open).
+    platform::GameObject* PopupBlocker() const;
 
     // Forgets every state (a new engine: tests, a restart).
     void Reset();
 
-    eUIState eNowState = eUIState_None;
-    eUIState eBeforeState = eUIState_None;
+    // Panel depths of the popups in front: the first at kPopupDepth, each further one two above,
+    // the blocker one below the top one. Above every screen, the coin counter and the flash.
+    static constexpr int kPopupDepth = 100;
+
     Vec2 vResolScreen{1024.0f, 1820.0f};
     Vec2 SafeAreaSize{1024.0f, 1820.0f};
     bool bWhiteOverlayShown = false;
     float fWhiteOverlayAlpha = 0;
 
 private:
-    std::vector<eUIState> popups_;
+    void RaisePopups();
+
+    eUIState eNowState = eUIState_None;
+    eUIState eBeforeState = eUIState_None;
+    struct OpenPopupEntry {
+        eUIState state;
+        platform::WeakRef<platform::GameObject> root;
+    };
+    std::vector<OpenPopupEntry> popups_;
     eUIState underPopups_ = eUIState_None;
 };

@@ -2,25 +2,44 @@
 // and the same seed gives the same runs.
 #include "gameplay/Autopilot.h"
 #include "gameplay/GameplayWorld.h"
+#include "gameplay/RunResult.h"
 
 using namespace gameplay_test;
 
 namespace {
-// Plays `runs` whole runs with the autopilot (at most `maxFrames` frames); returns the lines.
+// Plays `runs` whole runs on the play screen with the autopilot steering (at most `maxFrames`
+// frames) and returns their lines. Each run ends at its first crash: a continue offer is declined
+// at once, and the result's retry starts the next run.
 std::vector<std::string> BotSession(uint64_t seed, int runs, int maxFrames) {
     WorldOptions o;
     o.seed = seed;
     GameplayWorld world(o);
-    std::vector<std::string> lines;
-    world.driver().SetAutopilot(true, [&world](bool held, platform::Vec2 viewport) {
+    Autopilot& bot = world.screen().gameObject().AddComponent<Autopilot>();
+    bot.SetFingerSink([&world](bool held, platform::Vec2 viewport) {
         if (held) world.backend().HoldTouchViewport(viewport);
         else world.backend().ReleaseTouch();
     });
     world.FillPools();
-    bool done = false;
-    world.driver().StartSession(runs, seed, [&lines](const RunResult& r) { lines.push_back(r.ToJsonLine()); },
-                                [&done] { done = true; });
-    for (int i = 0; i < maxFrames && !done; ++i) world.Advance();
+    std::vector<std::string> lines;
+    RunResult run;
+    const auto start = [&] {
+        run = RunResult{};
+        run.run = static_cast<int32_t>(lines.size()) + 1;
+        run.seed = seed;
+    };
+    start();
+    world.StartRun();
+    for (int i = 0; i < maxFrames && static_cast<int>(lines.size()) < runs; ++i) {
+        world.Advance();
+        run.frames += 1;
+        if (world.ScreenState() == UIManager::eUIState_Continue) ContinueUIManager::Instance()->ClickNoThanks();
+        if (world.ScreenState() != UIManager::eUIState_Result) continue;
+        run.TakeCounters(world.gm());
+        lines.push_back(run.ToJsonLine());
+        if (static_cast<int>(lines.size()) == runs) break;
+        start();
+        ResultUIManager::Instance()->ClickRetryBtn();
+    }
     return lines;
 }
 }  // namespace
@@ -47,12 +66,4 @@ TEST(Autopilot, SameSeedSameRuns) {
     EXPECT_EQ(first, second);
     const std::vector<std::string> other = BotSession(12, 2, 60 * 60 * 20);
     EXPECT_NE(first, other);
-}
-
-TEST(Autopilot, ASessionOfNoRunsEndsAtOnce) {
-    GameplayWorld world;
-    bool done = false;
-    world.driver().StartSession(0, 1, [](const RunResult&) { FAIL(); }, [&done] { done = true; });
-    EXPECT_TRUE(done);
-    EXPECT_FALSE(world.driver().SessionRunning());
 }

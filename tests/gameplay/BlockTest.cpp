@@ -53,7 +53,7 @@ struct Field {
         world.StartRunAndFlyIn();
         world.QuietField();
         world.gm().CreateStageBlock();
-        base = world.gm().nTypeLine - 3;
+        base = world.gm().nTypeLine() - 3;
         // Known lives: 10 on every numbered block.
         for (PlayBlock* b : world.ActiveBlocks()) b->fLife = 10;
     }
@@ -96,10 +96,10 @@ TEST(BlockHits, DamageScoresWhatItRemovesAndNeverMoreThanTheLife) {
             if (b->Checker.nSlot == 4) block = b;
         ASSERT_NE(nullptr, block);
         block->fLife = c.life;
-        f.world.gm().fPowerUp = c.damage - static_cast<float>(f.world.gm().nPlaneBulletPower);
-        const int64_t before = f.world.gm().nNowScore;
+        GamePlayStaging::fPowerUp(f.world.gm()) = c.damage - static_cast<float>(f.world.gm().nPlaneBulletPower());
+        const int64_t before = f.world.gm().nNowScore();
         block->OnContact(f.world.Bullet());
-        EXPECT_EQ(c.score, f.world.gm().nNowScore - before) << c.life << " hit for " << c.damage;
+        EXPECT_EQ(c.score, f.world.gm().nNowScore() - before) << c.life << " hit for " << c.damage;
         EXPECT_EQ(!c.destroyed, block->IsLive());
         if (!c.destroyed) {
             EXPECT_EQ(c.label, block->LifeText());
@@ -115,11 +115,11 @@ TEST(BlockHits, BulletsReachingADeadBlockChangeNothing) {
     platform::GameObject& a = f.world.Bullet();
     platform::GameObject& b = f.world.Bullet();
     platform::GameObject& c = f.world.Bullet();
-    const int64_t before = f.world.gm().nNowScore;
+    const int64_t before = f.world.gm().nNowScore();
     block->OnContact(a);
     block->OnContact(b);
     block->OnContact(c);
-    EXPECT_EQ(1, f.world.gm().nNowScore - before);
+    EXPECT_EQ(1, f.world.gm().nNowScore() - before);
     EXPECT_FALSE(block->IsLive());
     EXPECT_EQ(1u, f.Bursts());
 }
@@ -157,14 +157,14 @@ TEST(BlockSkills, EachSkillReachesItsLineColumnOrTheWholeField) {
         ASSERT_NE(nullptr, breaker);
         breaker->fLife = 1;
         const size_t blocksBefore = f.world.ActiveBlocks().size();
-        const int64_t before = f.world.gm().nNowScore;
+        const int64_t before = f.world.gm().nNowScore();
         breaker->OnContact(f.world.Bullet());
         for (const auto& [line, slot] : c.survivors) EXPECT_NE(nullptr, f.At(line, slot)) << line << "," << slot;
         EXPECT_EQ(c.survivors.size(), f.world.ActiveBlocks().size()) << "breaker at slot " << c.slot;
         const size_t destroyed = blocksBefore - c.survivors.size();
         // The breaker scores its last point of life; every other block its remaining 10.
         const int64_t bombScore = c.bombLeft ? 0 : 100;
-        EXPECT_EQ(1 + 10 * static_cast<int64_t>(destroyed - 1) + bombScore, f.world.gm().nNowScore - before);
+        EXPECT_EQ(1 + 10 * static_cast<int64_t>(destroyed - 1) + bombScore, f.world.gm().nNowScore() - before);
         EXPECT_EQ(destroyed, f.Bursts());
         EXPECT_EQ(c.bombLeft ? 1u : 0u, f.world.ActiveBombs().size());
         EXPECT_EQ(1u, f.world.ActiveItems().size());
@@ -176,10 +176,10 @@ TEST(BlockSkills, EachSkillReachesItsLineColumnOrTheWholeField) {
 TEST(BlockSkills, BreakerWithLifeLeftScoresItOnce) {
     Field f(SkillField());
     PlayBlock* breaker = f.At(0, 1);
-    const int64_t before = f.world.gm().nNowScore;
+    const int64_t before = f.world.gm().nNowScore();
     breaker->DestroyBlock(false, false);
     // Itself 10, plus the three others of line 0.
-    EXPECT_EQ(40, f.world.gm().nNowScore - before);
+    EXPECT_EQ(40, f.world.gm().nNowScore() - before);
     EXPECT_EQ(4u, f.Bursts());
     ASSERT_EQ(1u, f.world.pools().poolHorizontal.ActivatedList().size());
 }

@@ -44,12 +44,12 @@ TEST(ContactsInOneFrame, AShieldedPlaneTouchingTwoBlocksAtOnceLosesTheShieldAndL
     GamePlayManager& gm = f.world.gm();
     PlayPlane& plane = f.world.plane();
     gm.ShieldUp(false);
-    ASSERT_EQ(1, gm.nShieldCount);
+    ASSERT_EQ(1, gm.nShieldCount());
     ASSERT_FLOAT_EQ(0.0f, plane.X());
     f.PlaceAround(plane.Y());
     ASSERT_TRUE(f.BothTouch(platform::Vec2{0, plane.Y()}));
     f.world.Advance();
-    EXPECT_EQ(0, gm.nShieldCount);
+    EXPECT_EQ(0, gm.nShieldCount());
     EXPECT_FALSE(plane.IsExploding());
     EXPECT_FALSE(plane.HitCircle->enabled());
 }
@@ -60,11 +60,11 @@ TEST(ContactsInOneFrame, OneBulletBetweenTwoBlocksDamagesOnlyOne) {
     platform::GameObject& bullet = f.world.Bullet();
     bullet.SetLocalPosition(platform::Vec2{0, 200});
     ASSERT_TRUE(f.BothTouch(platform::Vec2{0, 200}));
-    const int64_t scoreBefore = f.world.gm().nNowScore;
+    const int64_t scoreBefore = f.world.gm().nNowScore();
     f.world.Advance();
     const float lost = (10 - f.left->fLife) + (10 - f.right->fLife);
     EXPECT_TRUE(f.left->fLife == 10 || f.right->fLife == 10) << "left " << f.left->fLife << ", right " << f.right->fLife;
-    EXPECT_FLOAT_EQ(static_cast<float>(f.world.gm().nPlaneBulletPower) + f.world.gm().fPowerUp, lost);
-    EXPECT_EQ(static_cast<int64_t>(lost), f.world.gm().nNowScore - scoreBefore);
+    EXPECT_FLOAT_EQ(static_cast<float>(f.world.gm().nPlaneBulletPower()) + f.world.gm().fPowerUp(), lost);
+    EXPECT_EQ(static_cast<int64_t>(lost), f.world.gm().nNowScore() - scoreBefore);
     EXPECT_FALSE(bullet.activeSelf());
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A whole game world for one test: a resources folder in a temporary directory (the gameplay
 // fixture tables, the shipped scene templates and the tables the registry needs), a fresh data
-// folder, the headless engine, the registry, the player data and boosters, and the run driver set
-// up as at start-up. Patterns are the fixture's unless the test brings its own.
+// folder, the headless engine, the registry, the player data and boosters, and the game's own play
+// screen made as at start-up (it makes the play field, the plane and the pools). Runs start as a
+// retry starts them, without the title. Patterns are the fixture's unless the test brings its own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Format.h"
+#include "base/Log.h"
 #include "base/Singleton.h"
 #include "common/OfflinePlayer.h"
 #include "common/TempDir.h"
@@ -24,20 +27,26 @@
 #include "gameplay/BoosterManager.h"
 #include "gameplay/Bullet.h"
 #include "gameplay/GamePlayManager.h"
+#include "gameplay/GamePlayStaging.h"
 #include "gameplay/ItemBlock.h"
 #include "gameplay/ObjectPoolManager.h"
 #include "gameplay/PlayBlock.h"
 #include "gameplay/PlayPlane.h"
-#include "gameplay/RunDriver.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Resources.h"
+#include "platform/Screen.h"
 #include "platform/Time.h"
 #include "platform/Widgets.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "player/DataManager.h"
 #include "presentation/SoundManager.h"
 #include "registry/GameInstance.h"
+#include "screens/ContinueUIManager.h"
+#include "screens/PlayUIManager.h"
+#include "screens/ResultUIManager.h"
+#include "screens/ScreenUtil.h"
+#include "screens/UIManager.h"
 
 namespace gameplay_test {
 
@@ -125,10 +134,15 @@ public:
         boosters_->SetSpecTable(specs);
         boosters_->Initialize();
 
-        RunDriver::Instance()->Setup();
+        DebugTool::SetCapture([this](LogSeverity, std::string_view text) { log_.emplace_back(text); });
+        UIManager::Instance()->Reset();
+        UIManager::Instance()->SetScreenSize(static_cast<float>(platform::Screen::width()),
+                                             static_cast<float>(platform::Screen::height()));
+        PlayUIManager::Instance();
     }
 
     ~GameplayWorld() {
+        DebugTool::SetCapture({});
         engine_.reset();
         backend_.reset();
         boosters_.reset();
@@ -154,10 +168,45 @@ public:
     }
     // GameStart and the 2 s fly-in; returns when the first stage has been built.
     void StartRunAndFlyIn() {
-        driver().StartRun();
-        for (int i = 0; i < 400 && driver().bIsStartEffect; ++i) Advance();
-        ASSERT_FALSE(driver().bIsStartEffect);
+        StartRun();
+        for (int i = 0; i < 400 && screen().bIsStartEffect; ++i) Advance();
+        ASSERT_FALSE(screen().bIsStartEffect);
     }
+    // A run from its start, as the result's retry starts one: the run, then the play screen and its fly-in.
+    void StartRun() {
+        gm().GameStart();
+        screen().Initialize();
+        gm().ClearAllBlock();
+    }
+
+    // What the play screen shows.
+    std::string ItemText() { return Shown("ItemGetText") ? Label("ItemGetText") : std::string(); }
+    std::string StageText() { return Label("StageAndScore/Stage"); }
+    bool Shown(std::string_view path) {
+        platform::GameObject* object = screen().Root()->FindChild(path);
+        return object && object->activeInHierarchy();
+    }
+    std::string Label(std::string_view path) {
+        platform::GameObject* object = screen().Root()->FindChild(path);
+        auto* label = object ? object->GetComponent<platform::Label>() : nullptr;
+        return label ? label->text : std::string("<no label>");
+    }
+    float FeverGaugeFill() { return screen().Root()->FindChild("FeverGauge/Back/Bar")->GetComponent<platform::Sprite>()->fillAmount; }
+    // A text of the string table, formatted as the screens format it.
+    static std::string Text(ConstStringEnum key) { return screens::Text(key); }
+    template <typename... Args>
+    static std::string Text(ConstStringEnum key, Args... args) {
+        return Format(screens::Text(key), args...);
+    }
+    // Lines logged so far that contain `text`.
+    int Logged(std::string_view text) const {
+        int count = 0;
+        for (const std::string& line : log_) count += line.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
+    int ContinueOffers() const { return Logged("[ContinueUIManager] Initialize"); }
+    int ResultsOpened() const { return Logged("[ResultUIManager] Initialize"); }
+    UIManager::eUIState ScreenState() const { return UIManager::Instance()->ScreenState(); }
 
     // A live run with nothing on the field: no firing, no pattern to come.
     void QuietField() {
@@ -167,16 +216,16 @@ public:
     }
     // A bullet in flight, for contacts.
     platform::GameObject& Bullet() {
-        ::Bullet* bullet = pools().GetBulletFromPool(driver().PlayLayer());
+        ::Bullet* bullet = pools().GetBulletFromPool(screen().PlayLayer());
         bullet->gameObject().SetActive(true);
         bullet->gameObject().SetLocalPosition(platform::Vec2{0, 2000});
         return bullet->gameObject();
     }
 
     GamePlayManager& gm() { return *GamePlayManager::Instance(); }
-    RunDriver& driver() { return *RunDriver::Instance(); }
+    PlayUIManager& screen() { return *PlayUIManager::Instance(); }
     ObjectPoolManager& pools() { return *ObjectPoolManager::Instance(); }
-    PlayPlane& plane() { return *driver().CurrentPlane(); }
+    PlayPlane& plane() { return *screen().CurrentPlane(); }
     DataManager& data() { return player_->data; }
     BoosterManager& boosters() { return *boosters_; }
     platform::HeadlessBackend& backend() { return *backend_; }
@@ -207,6 +256,7 @@ private:
     std::unique_ptr<platform::Engine> engine_;
     std::unique_ptr<OfflinePlayer> player_;
     std::unique_ptr<BoosterManager> boosters_;
+    std::vector<std::string> log_;
 };
 
 }  // namespace gameplay_test

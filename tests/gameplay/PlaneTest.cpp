@@ -47,13 +47,13 @@ TEST(PlaneSteering, FollowsTheFingerScaledAndClampedAtTheEdges) {
     EXPECT_FLOAT_EQ(512.0f - 80.0f, plane.X());  // half the 160-wide plane stays inside
     run.world.backend().ReleaseTouch();
     run.world.Advance();
-    EXPECT_FALSE(run.world.driver().IsGuideShown());
+    EXPECT_FALSE(run.world.screen().IsGuideShown());
 }
 
 TEST(PlaneSteering, NothingMovesDuringTheFlyIn) {
     GameplayWorld world(Plain());
     world.FillPools();
-    world.driver().StartRun();
+    world.StartRun();
     world.backend().HoldTouchViewport({0.5f, 0.3f});
     world.Advance(2);
     world.backend().HoldTouchViewport({0.8f, 0.3f});
@@ -70,7 +70,7 @@ TEST(PlaneFiring, VolleysGrowWithShootingLinesAndFollowTheInterval) {
     for (const Case& c : cases) {
         LiveRun run(Plain());
         run.world.QuietField();
-        run.world.gm().nMultiShotCount = c.lines;
+        GamePlayStaging::nMultiShotCount(run.world.gm()) = c.lines;
         run.world.plane().MakeBullet();
         const auto& bullets = run.world.pools().poolBullet.ActivatedList();
         ASSERT_EQ(c.xs.size(), bullets.size());
@@ -91,7 +91,7 @@ TEST(PlaneFiring, VolleysGrowWithShootingLinesAndFollowTheInterval) {
     run.world.Advance(1);
     EXPECT_EQ(2u, bullets.size());
     // A speed item takes effect from the next volley.
-    run.world.gm().fBulletSpeed = 0.1f;
+    GamePlayStaging::fBulletSpeed(run.world.gm()) = 0.1f;
     run.world.Advance(17);
     EXPECT_EQ(3u, bullets.size());
     run.world.Advance(6);
@@ -123,8 +123,8 @@ TEST(PlaneFiring, BulletsThatReachABlockDamageItThroughTheContacts) {
     run.world.plane().StartFiring();
     run.world.Advance(60);
     EXPECT_LT(block->fLife, 100.0f);
-    EXPECT_GT(run.world.gm().nNowScore, 0);
-    EXPECT_EQ(static_cast<int64_t>(100 - block->fLife), run.world.gm().nNowScore);
+    EXPECT_GT(run.world.gm().nNowScore(), 0);
+    EXPECT_EQ(static_cast<int64_t>(100 - block->fLife), run.world.gm().nNowScore());
 }
 
 TEST(PlaneShield, ShieldTakesTheCrashAndLeavesHalfASecondUntouchable) {
@@ -132,13 +132,13 @@ TEST(PlaneShield, ShieldTakesTheCrashAndLeavesHalfASecondUntouchable) {
     GamePlayManager& gm = run.world.gm();
     run.world.QuietField();
     gm.ShieldUp(false);
-    ASSERT_EQ(1, gm.nShieldCount);
+    ASSERT_EQ(1, gm.nShieldCount());
     PlayBlock* block = run.BlockAtPlane();
     run.world.plane().CollisionCheck(block->gameObject());
-    EXPECT_EQ(0, gm.nShieldCount);
+    EXPECT_EQ(0, gm.nShieldCount());
     EXPECT_FALSE(run.world.plane().IsShieldShown());
     EXPECT_FALSE(run.world.plane().HitCircle->enabled());
-    EXPECT_TRUE(gm.CameraShake->bIsShake);
+    EXPECT_TRUE(gm.CameraShake()->bIsShake);
     EXPECT_FALSE(run.world.plane().IsExploding());
     run.world.Advance(29);
     EXPECT_FALSE(run.world.plane().HitCircle->enabled());
@@ -161,16 +161,15 @@ TEST(PlaneShield, RechargingPlaneGetsAShieldAfterItsCoolTime) {
     LiveRun run(Plain(1002));  // shield cool time 4 s
     run.world.QuietField();
     GamePlayManager& gm = run.world.gm();
-    const int32_t items = gm.nGetItemCounter;
+    const int32_t items = gm.nGetItemCounter();
     run.world.Advance(4 * 60 - 2);
-    EXPECT_EQ(0, gm.nShieldCount);
+    EXPECT_EQ(0, gm.nShieldCount());
     run.world.Advance(3);
-    EXPECT_EQ(1, gm.nShieldCount);
-    EXPECT_EQ(items, gm.nGetItemCounter);  // not a collected item
+    EXPECT_EQ(1, gm.nShieldCount());
+    EXPECT_EQ(items, gm.nGetItemCounter());  // not a collected item
 }
 
-// Without boosters: two continue offers, then the result. The driver has no continue screen, so
-// its run ends at the first offer; the counter is what decides.
+// Without boosters: two continue offers, then the result; the counter is what decides.
 TEST(PlaneCrash, ContinueOffersThenTheResult) {
     LiveRun run(Plain());
     GamePlayManager& gm = run.world.gm();
@@ -179,17 +178,19 @@ TEST(PlaneCrash, ContinueOffersThenTheResult) {
     EXPECT_TRUE(run.world.plane().IsExploding());
     EXPECT_FALSE(run.world.plane().bIsShot);
     run.Explode();
-    EXPECT_FALSE(gm.bIsPlaying);
-    EXPECT_EQ(1, run.world.driver().continueOffers);
-    EXPECT_EQ(1, gm.nContinueCounter);
-    EXPECT_FALSE(run.world.driver().RunInProgress());
+    EXPECT_FALSE(gm.bIsPlaying());
+    EXPECT_EQ(1, run.world.ContinueOffers());
+    EXPECT_EQ(1, gm.nContinueCounter());
+    EXPECT_EQ(UIManager::eUIState_Continue, run.world.ScreenState());
+    EXPECT_FALSE(run.world.screen().RunOnScreen());
     gm.GameOver();
-    EXPECT_EQ(2, run.world.driver().continueOffers);
-    EXPECT_EQ(0, gm.nContinueCounter);
+    EXPECT_EQ(2, run.world.ContinueOffers());
+    EXPECT_EQ(0, gm.nContinueCounter());
     gm.GameOver();
-    EXPECT_EQ(2, run.world.driver().continueOffers);
-    EXPECT_EQ(1, run.world.driver().resultsOpened);
-    EXPECT_FALSE(gm.extraContinueUsed);
+    EXPECT_EQ(2, run.world.ContinueOffers());
+    EXPECT_EQ(1, run.world.ResultsOpened());
+    EXPECT_EQ(UIManager::eUIState_Result, run.world.ScreenState());
+    EXPECT_FALSE(gm.extraContinueUsed());
 }
 
 TEST(PlaneCrash, BoosterContinueComesAfterTheOrdinaryOnesOnce) {
@@ -199,12 +200,13 @@ TEST(PlaneCrash, BoosterContinueComesAfterTheOrdinaryOnesOnce) {
     GamePlayManager& gm = run.world.gm();
     gm.GameOver();
     gm.GameOver();
-    EXPECT_FALSE(run.world.driver().lastOfferByBooster);
+    platform::GameObject* offerBooster = ContinueUIManager::Instance()->Root()->FindChild("Popup/BoosterArea");
+    EXPECT_FALSE(offerBooster->activeSelf());
     gm.GameOver();
-    EXPECT_EQ(3, run.world.driver().continueOffers);
-    EXPECT_TRUE(run.world.driver().lastOfferByBooster);
+    EXPECT_EQ(3, run.world.ContinueOffers());
+    EXPECT_TRUE(offerBooster->activeSelf()) << "the offer names the booster";
     gm.GameOver();
-    EXPECT_EQ(1, run.world.driver().resultsOpened);
+    EXPECT_EQ(1, run.world.ResultsOpened());
 }
 
 // With the extra-life booster a crash revives at once, once per run; the plane flies back, is
@@ -214,26 +216,27 @@ TEST(PlaneCrash, ExtraLifeRevivesOnceThenTheInvincibilityRunsOut) {
     o.boosterLevels[2] = 1;  // extra life, chance 1 in the fixture table
     LiveRun run(o);
     GamePlayManager& gm = run.world.gm();
-    const int32_t stage = gm.nGameStage;
+    const int32_t stage = gm.nGameStage();
     PlayBlock* block = run.BlockAtPlane();
     run.world.plane().CollisionCheck(block->gameObject());
     run.Explode();
-    const int64_t score = gm.nNowScore;
-    EXPECT_TRUE(gm.extraLifeUsed);
-    EXPECT_TRUE(gm.bIsPlaying);
-    EXPECT_TRUE(gm.bIsReviving);
-    EXPECT_EQ(1, run.world.driver().boosterNotices);
-    EXPECT_EQ(0, run.world.driver().continueOffers);
-    EXPECT_EQ(2, gm.nContinueCounter);
+    const int64_t score = gm.nNowScore();
+    EXPECT_TRUE(gm.extraLifeUsed());
+    EXPECT_TRUE(gm.bIsPlaying());
+    EXPECT_TRUE(gm.bIsReviving());
+    EXPECT_TRUE(run.world.Shown("BoosterArea")) << "the booster's notice";
+    EXPECT_EQ(0, run.world.ContinueOffers());
+    EXPECT_EQ(2, gm.nContinueCounter());
     EXPECT_TRUE(run.world.ActiveBlocks().empty());
-    EXPECT_TRUE(run.world.driver().RunInProgress());
+    EXPECT_EQ(UIManager::eUIState_Playing, run.world.ScreenState());
+    EXPECT_EQ(UIManager::eUIState_Continue, UIManager::Instance()->BeforeState());
 
     run.world.Advance(121);  // the 2 s fly-back
-    EXPECT_FALSE(gm.bIsReviving);
+    EXPECT_FALSE(gm.bIsReviving());
     EXPECT_TRUE(run.world.plane().isInvincible);
     EXPECT_TRUE(run.world.plane().bIsShot);
-    EXPECT_EQ(stage, gm.nGameStage);
-    EXPECT_EQ(score, gm.nNowScore);
+    EXPECT_EQ(stage, gm.nGameStage());
+    EXPECT_EQ(score, gm.nNowScore());
     PlayBlock* second = run.BlockAtPlane();
     run.world.plane().CollisionCheck(second->gameObject());
     EXPECT_FALSE(run.world.plane().IsExploding());
@@ -243,7 +246,7 @@ TEST(PlaneCrash, ExtraLifeRevivesOnceThenTheInvincibilityRunsOut) {
     EXPECT_TRUE(run.world.plane().IsExploding());
     run.Explode();
     // The second crash finds the booster spent: a continue offer.
-    EXPECT_EQ(1, run.world.driver().continueOffers);
+    EXPECT_EQ(1, run.world.ContinueOffers());
 }
 
 // A chance booster at level 0 never fires, whatever the draw.
@@ -267,11 +270,11 @@ TEST(PlaneCrash, WhiteFlashFadesAfterTheCrash) {
     LiveRun run(Plain());
     GamePlayManager& gm = run.world.gm();
     gm.GameOver();
-    EXPECT_TRUE(gm.bIsWhiteFade);
+    EXPECT_TRUE(gm.bIsWhiteFade());
     run.world.Advance(29);
-    EXPECT_TRUE(gm.bIsWhiteFade);
+    EXPECT_TRUE(gm.bIsWhiteFade());
     run.world.Advance(2);
-    EXPECT_FALSE(gm.bIsWhiteFade);
+    EXPECT_FALSE(gm.bIsWhiteFade());
 }
 
 // Through the engine's own contacts: a block within the magnet's reach but outside the hit circle

@@ -56,17 +56,17 @@ TEST(Pools, ClearAllBlockReturnsEverythingWithoutScore) {
     GameplayWorld world;
     world.FillPools();
     world.StartRunAndFlyIn();
-    world.gm().nMultiShotCount = 2;
+    GamePlayStaging::nMultiShotCount(world.gm()) = 2;
     world.Advance(150);  // blocks, items, bullets and bursts about
     ObjectPoolManager& pools = world.pools();
-    const int64_t score = world.gm().nNowScore;
+    const int64_t score = world.gm().nNowScore();
     // Make sure every kind is out at least once.
     world.gm().CreateStageBlock();
-    pools.GetEffectFromPool(world.driver().PlayLayer(), ObjectPoolManager::EffectPoolType::Red)->Play();
-    pools.GetSkillEffect(SkillEffect::Kind::Vertical, world.driver().PlayLayer())->Initialize(0);
+    pools.GetEffectFromPool(world.screen().PlayLayer(), ObjectPoolManager::EffectPoolType::Red)->Play();
+    pools.GetSkillEffect(SkillEffect::Kind::Vertical, world.screen().PlayLayer())->Initialize(0);
     EXPECT_FALSE(pools.poolBullet.ActivatedList().empty());
     world.gm().ClearAllBlock();
-    EXPECT_EQ(score, world.gm().nNowScore);
+    EXPECT_EQ(score, world.gm().nNowScore());
     EXPECT_TRUE(pools.poolPlayBlock.ActivatedList().empty());
     EXPECT_TRUE(pools.poolBombBlock.ActivatedList().empty());
     EXPECT_TRUE(pools.poolItemBlock.ActivatedList().empty());
@@ -132,11 +132,11 @@ TEST(Background, EveryRunStartsOnTheFirstMap) {
     world.FillPools();
     world.StartRunAndFlyIn();
     BGUIManager::Instance()->SetGameBG(104);
-    world.gm().nStageBG = world.gm().nBeforeStageBG = 104;
+    GamePlayStaging::nStageBG(world.gm()) = GamePlayStaging::nBeforeStageBG(world.gm()) = 104;
     world.gm().ClearAllBlock();
     world.gm().Home();
     world.StartRunAndFlyIn();
-    EXPECT_EQ(101, world.gm().nStageBG);
+    EXPECT_EQ(101, world.gm().nStageBG());
     EXPECT_EQ(101, BGUIManager::Instance()->ShownMap());
     EXPECT_EQ("BG/bg_sea_01", BGUIManager::Instance()->stripA.picture);
 }

@@ -28,9 +28,9 @@ TEST(StageBuilding, PlacesEveryEntryAtItsSlotAndLineWithNameAndTag) {
     GamePlayManager& gm = world.gm();
     // Place once more outside a frame, so positions are exactly the start positions.
     gm.ClearAllBlock();
-    const int32_t firstLine = gm.nTypeLine;
+    const int32_t firstLine = gm.nTypeLine();
     gm.CreateStageBlock();
-    EXPECT_EQ(firstLine + 2, gm.nTypeLine);
+    EXPECT_EQ(firstLine + 2, gm.nTypeLine());
 
     const float H = world.H();
     ASSERT_EQ(2u, world.ActiveBlocks().size());
@@ -113,14 +113,14 @@ TEST(StageBuilding, DrawsUniformlyOverAllCandidatesOfTheMapAndLevel) {
     world.FillPools();
     world.StartRunAndFlyIn();
     GamePlayManager& gm = world.gm();
-    ASSERT_EQ(101, gm.nStageBG);
+    ASSERT_EQ(101, gm.nStageBG());
     std::map<int, int> bySlot;
     for (int i = 0; i < 90; ++i) {
         gm.ClearAllBlock();
         gm.CreateStageBlock();
         ASSERT_EQ(1u, world.ActiveBlocks().size());
         bySlot[world.ActiveBlocks()[0]->Checker.nSlot] += 1;
-        EXPECT_EQ(3u, gm.PatternsList.size());
+        EXPECT_EQ(3u, gm.PatternsList().size());
     }
     EXPECT_EQ(3u, bySlot.size());
     for (int slot = 1; slot <= 3; ++slot) EXPECT_GT(bySlot[slot], 15) << "slot " << slot;
@@ -135,18 +135,18 @@ TEST(StageBuilding, NextPatternFollowsOnGameTimeAtThePatternsTimeScale) {
     world.FillPools();
     world.StartRunAndFlyIn();
     GamePlayManager& gm = world.gm();
-    EXPECT_FLOAT_EQ(1.5f, gm.fTimeScale);
+    EXPECT_FLOAT_EQ(1.5f, gm.fTimeScale());
     EXPECT_FLOAT_EQ(1.5f, platform::Time::timeScale());
-    const int32_t lines = gm.nTypeLine;
+    const int32_t lines = gm.nTypeLine();
     // Stage 1: interval 1 line, 1 line of pattern, 2 lines a second: 1.0 game second = 40 frames.
     int frames = 0;
-    while (gm.nTypeLine == lines && frames < 200) {
+    while (gm.nTypeLine() == lines && frames < 200) {
         world.Advance();
         ++frames;
     }
     EXPECT_GE(frames, 40);
     EXPECT_LE(frames, 41);
-    EXPECT_EQ(1, gm.nStagePatternCounter == 0 ? 1 : 0);  // stage 1 has two patterns: this was the last
+    EXPECT_EQ(1, gm.nStagePatternCounter() == 0 ? 1 : 0);  // stage 1 has two patterns: this was the last
 }
 
 TEST(StageBuilding, LastPatternOfAStageLeadsToTheNextStageAfterItsInterval) {
@@ -158,12 +158,12 @@ TEST(StageBuilding, LastPatternOfAStageLeadsToTheNextStageAfterItsInterval) {
     GamePlayManager& gm = world.gm();
     // Pattern 1 at t=0, pattern 2 at t=1.0 s; then CreateBG at 2.0 s and CreateStage at 3.0 s.
     world.Advance(60);
-    EXPECT_EQ(1, gm.nGameStage);
+    EXPECT_EQ(1, gm.nGameStage());
     EXPECT_TRUE(gm.IsInvoking("CreateStage"));
     world.Advance(125);
-    EXPECT_EQ(2, gm.nGameStage);
-    EXPECT_EQ(0, gm.nStagePatternCounter);  // stage 2 places one pattern, already placed
-    EXPECT_EQ(2, world.driver().shownStage);
+    EXPECT_EQ(2, gm.nGameStage());
+    EXPECT_EQ(0, gm.nStagePatternCounter());  // stage 2 places one pattern, already placed
+    EXPECT_EQ(GameplayWorld::Text(ConstStringEnum::UI_StageFormat, 2), world.StageText());
 }
 
 // Stages beyond the table use its last row, while the life ratio keeps growing.
@@ -171,7 +171,7 @@ TEST(StageBuilding, StagesBeyondTheTableUseTheLastRow) {
     GameplayWorld world;
     world.FillPools();
     world.StartRunAndFlyIn();
-    world.gm().nGameStage = 9;
+    GamePlayStaging::nGameStage(world.gm()) = 9;
     EXPECT_EQ(3, world.gm().CurrentStageSpec()->Stage);
 }
 
@@ -186,7 +186,7 @@ TEST(StageBuilding, StageStartsFromTheSecondSendTheStageClearEvent) {
     world.StartRunAndFlyIn();
     world.QuietField();
     world.gm().CreateStage();
-    world.gm().nGameStage = 100;
+    GamePlayStaging::nGameStage(world.gm()) = 100;
     world.gm().CreateStage();
     world.gm().CreateStage();
     EXPECT_EQ((std::vector<std::string>{"StageClear_Adventure_001", "StageClear_Adventure_100"}), events);

@@ -27,7 +27,7 @@ TEST(BackKey, TitleQuitPopupStopsTimeAndClosesBack) {
     ToTitle(world);
     world.BackKey();
     ASSERT_EQ(UIManager::eUIState_Quit, world.State());
-    EXPECT_EQ(UIManager::eUIState_Title, UIManager::Instance()->eBeforeState);
+    EXPECT_EQ(UIManager::eUIState_Title, UIManager::Instance()->BeforeState());
     EXPECT_TRUE(QuitUIManager::Instance()->IsShown());
     EXPECT_EQ(0.0f, platform::Time::timeScale());
     EXPECT_TRUE(PlayUIManager::Instance()->IsBlackShown());
@@ -40,7 +40,7 @@ TEST(BackKey, TitleQuitPopupStopsTimeAndClosesBack) {
     EXPECT_EQ(UIManager::eUIState_Quit, world.State());
     world.BackKey();
     EXPECT_EQ(UIManager::eUIState_Title, world.State());
-    EXPECT_EQ(UIManager::eUIState_Quit, UIManager::Instance()->eBeforeState);
+    EXPECT_EQ(UIManager::eUIState_Quit, UIManager::Instance()->BeforeState());
     EXPECT_EQ(1.0f, platform::Time::timeScale());
     EXPECT_FALSE(QuitUIManager::Instance()->IsShown());
     EXPECT_FALSE(PlayUIManager::Instance()->IsBlackShown());
@@ -58,27 +58,27 @@ TEST(BackKey, PauseResumeAndHomeLeaveNothingOfTheRunBehind) {
     EXPECT_EQ(0.0f, platform::Time::timeScale());
     world.BackKey();
     ASSERT_EQ(UIManager::eUIState_Playing, world.State());
-    EXPECT_EQ(UIManager::eUIState_Pause, UIManager::Instance()->eBeforeState);
+    EXPECT_EQ(UIManager::eUIState_Pause, UIManager::Instance()->BeforeState());
     EXPECT_FALSE(play->IsPauseShown());
-    EXPECT_EQ(world.gm().fTimeScale, platform::Time::timeScale());
+    EXPECT_EQ(world.gm().fTimeScale(), platform::Time::timeScale());
 
     // Home during fever: no fever left on, the title's music, the run's coins saved.
-    while (!world.gm().bIsFever) world.gm().FeverUp();
+    while (!world.gm().bIsFever()) world.gm().FeverUp();
     world.Advance();
     ASSERT_TRUE(BGUIManager::Instance()->IsFever());
     // Fever has its own music: the stage music, faded out, is not started again under it.
     world.Advance(120);
-    ASSERT_TRUE(world.gm().bIsFever);
+    ASSERT_TRUE(world.gm().bIsFever());
     EXPECT_TRUE(SoundManager::Instance()->bIsBGMPlaying(SoundManager::eBGM_Fever));
     EXPECT_FALSE(SoundManager::Instance()->bIsBGMPlaying(SoundManager::eBGM_Stage));
     world.BackKey();
     ASSERT_TRUE(world.Press("PlayUIManager/Play/Pause/Board/HomeButton"));
     EXPECT_EQ(UIManager::eUIState_Title, world.State());
-    EXPECT_EQ(UIManager::eUIState_Pause, UIManager::Instance()->eBeforeState);
+    EXPECT_EQ(UIManager::eUIState_Pause, UIManager::Instance()->BeforeState());
     EXPECT_TRUE(TitleUIManager::Instance()->IsShown());
     EXPECT_FALSE(play->IsShown());
-    EXPECT_FALSE(world.gm().bIsPlaying);
-    EXPECT_FALSE(world.gm().bIsFever);
+    EXPECT_FALSE(world.gm().bIsPlaying());
+    EXPECT_FALSE(world.gm().bIsFever());
     EXPECT_FALSE(BGUIManager::Instance()->IsFever());
     EXPECT_FALSE(play->bIsStartEffect || play->bIsReviveEffect);
     EXPECT_FALSE(play->CurrentPlane()->bIsShot);
@@ -123,7 +123,7 @@ TEST(BackKey, ContinueOfferOpensTheQuitPopupAndComesBackAsItWas) {
     ASSERT_EQ(UIManager::eUIState_Result, world.State());
     world.BackKey();
     EXPECT_EQ(UIManager::eUIState_Title, world.State());
-    EXPECT_EQ(UIManager::eUIState_Result, UIManager::Instance()->eBeforeState);
+    EXPECT_EQ(UIManager::eUIState_Result, UIManager::Instance()->BeforeState());
     EXPECT_FALSE(ResultUIManager::Instance()->IsShown());
     EXPECT_FALSE(PlayUIManager::Instance()->IsBlackShown());
     ASSERT_TRUE(world.Press("UIManager/Coin"));
@@ -165,7 +165,7 @@ TEST(Booster, TooFewCoinsSaysSoAndAnUpgradeCostsItsPrice) {
 
     world.BackKey();
     EXPECT_EQ(UIManager::eUIState_Title, world.State());
-    EXPECT_EQ(UIManager::eUIState_Booster, UIManager::Instance()->eBeforeState);
+    EXPECT_EQ(UIManager::eUIState_Booster, UIManager::Instance()->BeforeState());
     EXPECT_FALSE(BoosterUIManager::Instance()->IsShown());
     EXPECT_TRUE(world.Errors().empty()) << world.Errors().front();
 }

@@ -23,7 +23,7 @@ TEST(BotSession, PlaysRunsBuysABoosterAndQuitsThroughThePopup) {
         if (platform::Application::isQuitting()) break;
         runFrames = world.State() == UIManager::eUIState_Playing ? runFrames + 1 : 0;
         PlayPlane* plane = PlayUIManager::Instance()->CurrentPlane();
-        if (runFrames > 60 * 60 * 10 && !plane->isInvincible && !plane->IsExploding() && world.gm().nShieldCount == 0) {
+        if (runFrames > 60 * 60 * 10 && !plane->isInvincible && !plane->IsExploding() && world.gm().nShieldCount() == 0) {
             for (PlayBlock* block : ObjectPoolManager::Instance()->ActivatedPlayBlocks()) {
                 block->gameObject().SetLocalPosition(platform::Vec2{plane->X(), plane->Y()});
                 plane->CollisionCheck(block->gameObject());
@@ -31,7 +31,7 @@ TEST(BotSession, PlaysRunsBuysABoosterAndQuitsThroughThePopup) {
             }
         }
     }
-    ASSERT_TRUE(platform::Application::isQuitting()) << "runs played " << BotSession::Existing()->RunsPlayed() << " state " << UIManager::StateName(world.State()) << " stage " << world.gm().nGameStage << " playing " << world.gm().bIsPlaying << " flying " << PlayUIManager::Instance()->IsPlaneFlying() << " planeActive " << PlayUIManager::Instance()->CurrentPlane()->gameObject().activeInHierarchy() << " score " << world.gm().nNowScore;
+    ASSERT_TRUE(platform::Application::isQuitting()) << "runs played " << BotSession::Existing()->RunsPlayed() << " state " << UIManager::StateName(world.State()) << " stage " << world.gm().nGameStage() << " playing " << world.gm().bIsPlaying() << " flying " << PlayUIManager::Instance()->IsPlaneFlying() << " planeActive " << PlayUIManager::Instance()->CurrentPlane()->gameObject().activeInHierarchy() << " score " << world.gm().nNowScore();
     EXPECT_TRUE(done);
     ASSERT_EQ(2u, lines.size());
     for (size_t i = 0; i < lines.size(); ++i)

@@ -1,5 +1,7 @@
 // Launch to the title: the loading sequence offline (notice, guest id, title) and against a real
 // local server (token, server record replacing the local one).
+#include <map>
+
 #include "ScreenWorld.h"
 #include "screens/LoadingUIManager.h"
 #include "screens/NoticeUIManager.h"
@@ -32,4 +34,27 @@ TEST(Launch, OfflineReachesTheTitleWithTheOfflineNoticeOverIt) {
     EXPECT_EQ("Play", title->Root()->FindChild("PlayButton/Label")->GetComponent<platform::Label>()->text);
     EXPECT_TRUE(world.Logged("New safe area applied to UIManager: x=0, y=0, w=1080, h=1920 on full extents w=1080, h=1920"));
     EXPECT_TRUE(world.Errors().empty()) << world.Errors().front();
+}
+
+// The screens are made before the sound starts, yet they find the one manager start-up made: one
+// manager in a launch, and each effect clip loaded once, through a whole run.
+TEST(Launch, OneSoundManagerLoadsEachClipOnce) {
+    const int before = SoundManager::Created();
+    ScreenWorld world;
+    world.WaitForTitle();
+    if (world.State() == UIManager::eUIState_Notice) world.BackKey();
+    PlayFromTitle(world);
+    CrashPlane(world);
+    EXPECT_EQ(1, SoundManager::Created() - before);
+    std::vector<SoundManager*> managers;
+    platform::Scene::FindObjectsOfType(managers, true);
+    ASSERT_EQ(1u, managers.size());
+    EXPECT_EQ(managers[0], SoundManager::Instance());
+
+    std::map<std::string, int> loads;
+    std::istringstream log(world.DumpLog());
+    for (std::string line; std::getline(log, line);)
+        if (const size_t at = line.find("SFX Loaded : "); at != std::string::npos) ++loads[line.substr(at + 13)];
+    EXPECT_FALSE(loads.empty()) << "a run loads the plane's and the blocks' effects";
+    for (const auto& [clip, count] : loads) EXPECT_EQ(1, count) << clip;
 }

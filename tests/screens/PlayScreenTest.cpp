@@ -67,7 +67,7 @@ TEST(PlayScreen, ShowsPickUpsGaugeLevelsAndCrown) {
 
     // With a best of 0 the crown shows from the start; against a higher best only once reached.
     EXPECT_TRUE(play->Root()->FindChild("Crown")->activeSelf());
-    world.data().SaveAdventureHighScore(world.gm().nNowScore + 1'000'000);
+    world.data().SaveAdventureHighScore(world.gm().nNowScore() + 1'000'000);
     world.Advance();
     EXPECT_FALSE(play->Root()->FindChild("Crown")->activeSelf());
     play->SetNowScore(1234567);

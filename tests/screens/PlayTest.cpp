@@ -36,13 +36,13 @@ TEST(PlayFlow, CrashReviveByAdThenDeclineThenResultStoresTheRunAndRetry) {
     EXPECT_TRUE(play->IsShown());
     EXPECT_FALSE(TitleUIManager::Instance()->IsShown());
     EXPECT_TRUE(play->bIsStartEffect);
-    EXPECT_EQ(UIManager::eUIState_Title, UIManager::Instance()->eBeforeState);
+    EXPECT_EQ(UIManager::eUIState_Title, UIManager::Instance()->BeforeState());
     // The start flight lasts 2 s; only then is the stage built and the plane fires.
     world.Advance(100);
     EXPECT_TRUE(play->bIsStartEffect);
-    EXPECT_EQ(0, world.gm().nGameStage);
+    EXPECT_EQ(0, world.gm().nGameStage());
     ASSERT_TRUE(world.AdvanceUntil([&] { return !play->bIsStartEffect; }, 30));
-    EXPECT_EQ(1, world.gm().nGameStage);
+    EXPECT_EQ(1, world.gm().nGameStage());
     EXPECT_TRUE(play->CurrentPlane()->bIsShot);
 
     // First crash: the offer, its decline button after 3 s, the ad watched to the end revives.
@@ -64,9 +64,9 @@ TEST(PlayFlow, CrashReviveByAdThenDeclineThenResultStoresTheRunAndRetry) {
     ASSERT_TRUE(world.AdvanceUntil([&] { return world.State() == UIManager::eUIState_Playing; }, 5));
     EXPECT_FALSE(offer->IsShown());
     EXPECT_TRUE(play->bIsReviveEffect);
-    EXPECT_EQ(UIManager::eUIState_Continue, UIManager::Instance()->eBeforeState);
+    EXPECT_EQ(UIManager::eUIState_Continue, UIManager::Instance()->BeforeState());
     ASSERT_TRUE(world.AdvanceUntil([&] { return !play->bIsReviveEffect; }, 130));
-    EXPECT_TRUE(world.gm().bIsPlaying);
+    EXPECT_TRUE(world.gm().bIsPlaying());
 
     // Second crash: the ad closed early gives nothing and leaves the offer; then decline.
     CrashPlane(world);
@@ -82,10 +82,10 @@ TEST(PlayFlow, CrashReviveByAdThenDeclineThenResultStoresTheRunAndRetry) {
     ASSERT_TRUE(world.AdvanceUntil([&] { return offer->IsNoThanksShown(); }, 200));
     ASSERT_TRUE(world.Press(kNoThanks));
     ASSERT_EQ(UIManager::eUIState_Result, world.State());
-    EXPECT_EQ(UIManager::eUIState_Continue, UIManager::Instance()->eBeforeState);
+    EXPECT_EQ(UIManager::eUIState_Continue, UIManager::Instance()->BeforeState());
 
     // The result stores the run once.
-    const int64_t score = world.gm().nNowScore;
+    const int64_t score = world.gm().nNowScore();
     ResultUIManager* result = ResultUIManager::Instance();
     EXPECT_TRUE(result->IsShown());
     EXPECT_TRUE(result->IsCelebrating()) << "a first run is a new best, even at 0";
@@ -94,13 +94,13 @@ TEST(PlayFlow, CrashReviveByAdThenDeclineThenResultStoresTheRunAndRetry) {
     EXPECT_EQ(score, StoredNumber(world.DataDir() / "progress.db", "AdventureHighScore").value_or(-1));
     const auto record = StoredRecord(world.DataDir());
     ASSERT_TRUE(record.has_value());
-    EXPECT_EQ(coinsBefore + world.gm().nCoinsGained, record->CoinAmount);
+    EXPECT_EQ(coinsBefore + world.gm().nCoinsGained(), record->CoinAmount);
 
     // Retry skips the title; a player with a higher best keeps it after a worse run.
     world.data().SaveAdventureHighScore(1'000'000'000);
     ASSERT_TRUE(world.Press("ResultUIManager/Result/RetryButton"));
     EXPECT_EQ(UIManager::eUIState_Playing, world.State());
-    EXPECT_EQ(UIManager::eUIState_Result, UIManager::Instance()->eBeforeState);
+    EXPECT_EQ(UIManager::eUIState_Result, UIManager::Instance()->BeforeState());
     EXPECT_FALSE(result->IsShown());
     ASSERT_TRUE(world.AdvanceUntil([&] { return !play->bIsStartEffect; }, 200));
     CrashPlane(world);

@@ -160,10 +160,10 @@ public:
                        ObjectPoolManager::Instance()->Filled();
             },
             60 * 30))
-            << "state " << UIManager::StateName(UIManager::Instance()->eNowState);
+            << "state " << UIManager::StateName(UIManager::Instance()->NowState());
     }
 
-    UIManager::eUIState State() const { return UIManager::Instance()->eNowState; }
+    UIManager::eUIState State() const { return UIManager::Instance()->NowState(); }
     bool Logged(std::string_view text) const {
         for (const std::string& line : log_)
             if (line.find(text) != std::string::npos) return true;
@@ -230,7 +230,7 @@ inline std::optional<UserData> StoredRecord(const std::filesystem::path& dataDir
 inline void PlayFromTitle(ScreenWorld& world) {
     ASSERT_TRUE(world.Press("TitleUIManager/Title/PlayButton"));
     ASSERT_TRUE(world.AdvanceUntil(
-        [] { return UIManager::Instance()->eNowState == UIManager::eUIState_Playing && !PlayUIManager::Instance()->bIsStartEffect; },
+        [] { return UIManager::Instance()->NowState() == UIManager::eUIState_Playing && !PlayUIManager::Instance()->bIsStartEffect; },
         60 * 5));
 }
 
@@ -238,7 +238,7 @@ inline void PlayFromTitle(ScreenWorld& world) {
 inline void CrashPlane(ScreenWorld& world) {
     PlayPlane* plane = PlayUIManager::Instance()->CurrentPlane();
     // After a revive the plane is untouchable for a while.
-    ASSERT_TRUE(world.AdvanceUntil([plane] { return !plane->isInvincible && GamePlayManager::Instance()->nShieldCount == 0; }, 60 * 10));
+    ASSERT_TRUE(world.AdvanceUntil([plane] { return !plane->isInvincible && GamePlayManager::Instance()->nShieldCount() == 0; }, 60 * 10));
     ASSERT_TRUE(world.AdvanceUntil([] { return ObjectPoolManager::Instance()->ActivatedPlayBlocks().size() > 0; }, 60 * 10));
     PlayBlock* block = nullptr;
     for (PlayBlock* b : ObjectPoolManager::Instance()->ActivatedPlayBlocks()) block = b;
@@ -248,7 +248,7 @@ inline void CrashPlane(ScreenWorld& world) {
     // The explosion, then the hand-over to the continue offer or the result.
     ASSERT_TRUE(world.AdvanceUntil(
         [] {
-            const auto s = UIManager::Instance()->eNowState;
+            const auto s = UIManager::Instance()->NowState();
             return s == UIManager::eUIState_Continue || s == UIManager::eUIState_Result;
         },
         60 * 5));
