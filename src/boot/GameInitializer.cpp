@@ -26,16 +26,14 @@
 #include "services/SocialManager.h"
 
 namespace {
-GameInitializer* g_instance = nullptr;
-
+// The start-up object that ran; a second one does nothing.
+const GameInitializer* g_running = nullptr;
 }  // namespace
 
 GameInitializer::GameInitializer(StartupOptions options) : options_(options) {}
 GameInitializer::~GameInitializer() {
-    if (g_instance == this) g_instance = nullptr;
+    if (g_running == this) g_running = nullptr;
 }
-
-GameInitializer* GameInitializer::Instance() { return g_instance; }
 
 void GameInitializer::CreatePlayerData() {
     if (options_.offline || !options_.serverAvailable) server_ = std::make_unique<OfflineServerSync>();
@@ -61,8 +59,8 @@ void GameInitializer::CreatePlayerData() {
 }
 
 void GameInitializer::Awake() {
-    if (g_instance && g_instance != this) return;  // a second start-up object does nothing
-    g_instance = this;
+    if (g_running && g_running != this) return;
+    g_running = this;
     platform::Scene::DontDestroyOnLoad(gameObject());
     if (!options_.offline && options_.serverAvailable) {
         platform::Engine::Current().AddFrameService(*this);
@@ -124,5 +122,5 @@ void GameInitializer::OnDestroy() {
         if (platform::Engine* engine = platform::Engine::TryCurrent()) engine->RemoveFrameService(*this);
         polling_ = false;
     }
-    if (g_instance == this) g_instance = nullptr;
+    if (g_running == this) g_running = nullptr;
 }

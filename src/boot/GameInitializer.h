@@ -31,7 +31,6 @@ public:
     void Awake() override;
     void OnDestroy() override;
 
-    static GameInitializer* Instance();
     const StartupOptions& options() const { return options_; }
 
 private:
