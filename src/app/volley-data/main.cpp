@@ -7,6 +7,7 @@
 #include "CheckCommand.h"
 #include "PatternCommand.h"
 #include "TableCommand.h"
+#include "sv_version.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ constexpr Subcommand kSubcommands[] = {
 void PrintUsage(std::ostream& out) {
     out << "usage: volley-data <command> [arguments]\n\ncommands:\n";
     for (const Subcommand& c : kSubcommands) out << "  " << c.usage << '\n';
+    out << "  --version                   print the version\n"
+           "  --help                      show this text\n";
     out << "\nrecord types:";
     for (const std::string_view name : TableRecordTypes()) out << ' ' << name;
     out << "\n\nexit status: 0 success, 1 the data failed, 2 usage error\n";
@@ -46,6 +49,10 @@ int main(int argc, char** argv) {
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         PrintUsage(std::cout);
+        return 0;
+    }
+    if (args[0] == "--version") {
+        std::cout << "volley-data " SV_VERSION_TEXT "\n";
         return 0;
     }
     for (const Subcommand& c : kSubcommands) {
