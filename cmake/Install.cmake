@@ -101,6 +101,25 @@ if(SV_TESTS)
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DVERSION=${PROJECT_VERSION}
             -DGAMESDIR=${SV_INSTALL_GAMESDIR} -DBINDIR=${CMAKE_INSTALL_BINDIR}
             -DGAMEDATADIR=${SV_INSTALL_GAMEDATADIR} -P ${CMAKE_CURRENT_LIST_DIR}/InstallTest.cmake)
+  # The validators CI runs on the staged install, here on the files the build made.
+  find_program(SV_DESKTOP_FILE_VALIDATE desktop-file-validate)
+  find_program(SV_APPSTREAMCLI appstreamcli)
+  if(SV_DESKTOP_FILE_VALIDATE AND SV_APPSTREAMCLI)
+    add_test(NAME Install.DesktopEntryIsValid
+             COMMAND ${SV_DESKTOP_FILE_VALIDATE} ${CMAKE_BINARY_DIR}/dist/${SV_APP_ID}.desktop)
+    add_test(NAME Install.MetainfoIsValid
+             COMMAND ${SV_APPSTREAMCLI} validate --no-net ${CMAKE_BINARY_DIR}/dist/${SV_APP_ID}.metainfo.xml)
+  endif()
+  # Man pages and the README list what each program's --help lists.
+  foreach(page volley.6 volley-data.1 volley-server.1)
+    string(REGEX REPLACE "\\.[0-9]$" "" program ${page})
+    add_test(NAME Install.ManPageOptions.${program}
+             COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}>
+                     -DDOC=${CMAKE_SOURCE_DIR}/dist/man/${page}.scd -P ${CMAKE_CURRENT_LIST_DIR}/OptionsDocTest.cmake)
+  endforeach()
+  add_test(NAME Install.ReadmeOptions.volley
+           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:volley> -DDOC=${CMAKE_SOURCE_DIR}/README.md
+                   "-DFROM=### `volley` " "-DTO=### `volley-data` " -P ${CMAKE_CURRENT_LIST_DIR}/OptionsDocTest.cmake)
 endif()
 
 # --- make package: a .deb -------------------------------------------------------------------------------------
