@@ -1,5 +1,5 @@
 # The install as a user gets it, moved after installing: every program answers --version with this version,
-# the game plays on the installed data set when started from /, and without that data set it stops with
+# the game plays on the installed data set when started from / and volley-data checks it, and without that data set it stops with
 # status 1 naming where it looked.
 #   cmake -DBUILD_DIR=<build> -DVERSION=x.y.z -DGAMESDIR=games -DBINDIR=bin -DGAMEDATADIR=share/games/skyvolley
 #         -P InstallTest.cmake
@@ -45,6 +45,13 @@ foreach(program ${GAMESDIR}/volley ${BINDIR}/volley-data ${BINDIR}/volley-server
 endforeach()
 
 run(COMMAND ${prefix}/${GAMESDIR}/volley --headless --frames 30 --offline --data-dir ${root}/player EXPECT 0)
+
+# From / (no resources/ there) the designers' tool checks the installed data set.
+run(COMMAND ${prefix}/${BINDIR}/volley-data check EXPECT 0)
+string(FIND "${out}" "check ${prefix}/${GAMEDATADIR}: " at)
+if(at EQUAL -1)
+  fail("volley-data check did not check the installed data set: ${out}")
+endif()
 
 file(RENAME ${prefix}/${GAMEDATADIR} ${root}/data-set-moved-away)
 run(COMMAND ${prefix}/${GAMESDIR}/volley --headless --frames 30 --offline --data-dir ${root}/player EXPECT 1)
