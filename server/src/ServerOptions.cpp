@@ -146,7 +146,8 @@ ParsedOptions ParseServerOptions(int argc, const char* const argv[]) {
     inData(options.tokenSecretFile, "token-secret");
     inData(options.databaseFile, "volley-server.db");
     // Left empty, the program finds the data set installed with it.
-    if (!options.resourcesDir.empty() && options.resourcesDir.is_relative()) options.resourcesDir = options.dataDir / options.resourcesDir;
+    if (!options.resourcesDir.empty() && options.resourcesDir.is_relative())
+        options.resourcesDir = options.dataDir / options.resourcesDir;
     return parsed;
 }
 

@@ -107,8 +107,12 @@ int main(int argc, char** argv) {
         // build folder, the source tree's). Without them the server still serves, less strictly.
         const DataSetLocation found =
             FindDataSet({RunningProgram(argv[0]), SV_DATA_FROM_TOOLS, SV_BUILD_TREE, SV_SOURCE_DATA});
-        if (found.found.empty()) std::cerr << "volley-server: " << found.MissingMessage() << '\n';
-        options.resourcesDir = found.found.empty() ? found.tried.front() : found.found;
+        options.resourcesDir = found.found;
+        if (found.found.empty()) {
+            std::cerr << "volley-server: " << found.MissingMessage() << '\n';
+            // Named, so the tables' absence is reported against a real place, not the current folder.
+            if (!found.tried.empty()) options.resourcesDir = found.tried.front();
+        }
     }
     try {
         const int status = Run(options);
