@@ -73,7 +73,8 @@ const char* ServerUsage() {
            "  --data-dir DIR    where the store, token secret and certificate live\n"
            "                    (default: skyvolley-server/ in $XDG_DATA_HOME or ~/.local/share)\n"
            "  --port N          port to listen on (default 8443; 0 picks a free one)\n"
-           "  --clock ISO-TIME  start the server's calendar at this time (tests)\n";
+           "  --clock ISO-TIME  start the server's calendar at this time (tests)\n"
+           "  --version         print the version\n";
 }
 
 ParsedOptions ParseServerOptions(int argc, const char* const argv[]) {
@@ -92,6 +93,10 @@ ParsedOptions ParseServerOptions(int argc, const char* const argv[]) {
         };
         if (arg == "--help" || arg == "-h") {
             parsed.showHelp = true;
+            return parsed;
+        }
+        if (arg == "--version") {
+            parsed.showVersion = true;
             return parsed;
         }
         if (arg == "--config") {
@@ -140,8 +145,9 @@ ParsedOptions ParseServerOptions(int argc, const char* const argv[]) {
     inData(options.keyFile, "server-key.pem");
     inData(options.tokenSecretFile, "token-secret");
     inData(options.databaseFile, "volley-server.db");
-    if (options.resourcesDir.empty()) options.resourcesDir = SV_SOURCE_RESOURCES;
-    else if (options.resourcesDir.is_relative()) options.resourcesDir = options.dataDir / options.resourcesDir;
+    // Left empty, the program finds the data set installed with it.
+    if (!options.resourcesDir.empty() && options.resourcesDir.is_relative())
+        options.resourcesDir = options.dataDir / options.resourcesDir;
     return parsed;
 }
 

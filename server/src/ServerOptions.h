@@ -21,7 +21,7 @@ struct ServerOptions {
     bool generateCertificate = true;        // make a self-signed pair when the default files are absent
     std::filesystem::path tokenSecretFile;  // default token-secret in the data folder
     std::filesystem::path databaseFile;     // default volley-server.db in the data folder
-    std::filesystem::path resourcesDir;     // the game's tables (planes and bullets)
+    std::filesystem::path resourcesDir;     // the game's tables (planes and bullets); empty: the program's own
     size_t maxBodyBytes = 64 * 1024;        // larger request bodies are refused with 413
     int tokenValidDays = 30;
     bool accessLog = false;                 // one line per request on standard output
@@ -33,6 +33,7 @@ struct ServerOptions {
 struct ParsedOptions {
     ServerOptions options;
     bool showHelp = false;
+    bool showVersion = false;
     std::string error;  // not empty: a usage error (exit 2)
 };
 

@@ -12,6 +12,9 @@
 #include "GameServer.h"
 #include "ServerOptions.h"
 #include "SqliteUserStore.h"
+#include "base/InstalledData.h"
+#include "sv_install_dirs.h"
+#include "sv_version.h"
 
 using namespace volleyserver;
 
@@ -90,12 +93,29 @@ int main(int argc, char** argv) {
         std::fputs(ServerUsage(), stdout);
         return 0;
     }
+    if (parsed.showVersion) {
+        std::puts("volley-server " SV_VERSION_TEXT);
+        return 0;
+    }
     if (!parsed.error.empty()) {
         std::cerr << "volley-server: " << parsed.error << '\n' << ServerUsage();
         return 2;
     }
+    ServerOptions options = parsed.options;
+    if (options.resourcesDir.empty()) {
+        // The plane and bullet tables of the data set installed beside the program (or, run from the
+        // build folder, the source tree's). Without them the server still serves, less strictly.
+        const DataSetLocation found =
+            FindDataSet({RunningProgram(argv[0]), SV_DATA_FROM_TOOLS, SV_BUILD_TREE, SV_SOURCE_DATA});
+        options.resourcesDir = found.found;
+        if (found.found.empty()) {
+            std::cerr << "volley-server: " << found.MissingMessage() << '\n';
+            // Named, so the tables' absence is reported against a real place, not the current folder.
+            if (!found.tried.empty()) options.resourcesDir = found.tried.front();
+        }
+    }
     try {
-        const int status = Run(parsed.options);
+        const int status = Run(options);
         std::cerr << "volley-server: stopped\n";
         return status;
     } catch (const std::exception& error) {
