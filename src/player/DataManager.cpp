@@ -180,13 +180,19 @@ void DataManager::LoadLocalData() {
     // The marks speak of the record they were saved with. A stored hash that differs (or a record
     // that did not parse) means they speak of another one: the record in use was never confirmed,
     // so it must not go up over the server copy.
-    const bool marksMatch = !progress_->HasKey(kRecordHash) || progress_->GetString(kRecordHash) == ShortHash(text);
+    const bool hashKept = progress_->HasKey(kRecordHash);
+    const bool marksMatch = !hashKept || progress_->GetString(kRecordHash) == ShortHash(text);
     if (!readable || !marksMatch) {
         if (readable) Log::Warning("[DataManager] the sync marks in {0} do not belong to the saved record; they are "
                                    "dropped", progress_->File().string());
         unsyncedId_.clear();
         syncedId_.clear();
         syncedIndex_ = 0;
+    } else if (!hashKept && record.UserIndex != 0) {
+        // A store from before these marks: a record holding a server index came from the server,
+        // and its unconfirmed changes (if any) grew from that copy.
+        syncedId_ = unsyncedId_;
+        syncedIndex_ = record.UserIndex;
     }
     // Loading is not a replacement by the server: the unconfirmed changes stay unconfirmed.
     loading_ = true;

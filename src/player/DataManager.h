@@ -144,8 +144,11 @@ public:
     void ClearGuestLogin();
     bool GetGuestLogin() const;
     // The step after a login (token already requested): uploads first what the local record holds
-    // unconfirmed for this same id, then takes the server copy, then continues with `callback`
-    // (not called when the player cancels an account switch, which signs out instead).
+    // unconfirmed for this same id when it grew from a copy the server confirmed, then takes the
+    // server copy as docs/sync.md sets out (replaced, kept with the server's own fields, or joined
+    // to a record begun here), uploads again when the local record must win, then continues with
+    // `callback` (not called when the player cancels an account switch, which signs out instead).
+    // Only a copy that arrived marks the id handled.
     void InitializeAfterAuthenticate(const std::string& beforeID, std::function<void()> callback);
 
     int32_t GetDefaultLanguage() const;

@@ -305,3 +305,25 @@ TEST(Login, CancellingAnAccountSwitchBringsBackTheGuestsUnconfirmedProgress) {
     EXPECT_FALSE(player.data.HasUnsyncedChanges());
     EXPECT_FALSE(player.data.ProgressStore().HasKey("UserDataUnsyncedOtherID"));
 }
+
+TEST(Login, AStoreFromBeforeTheSyncMarksKeepsItsUnconfirmedChangesWithoutDoublingThem) {
+    TempDir dir;
+    LocalServer server;
+    server.records["G1"] = ServerRecord(7, 100);
+    {
+        // Synced at 100 under index 7, then 20 coins offline; saved by a version without the marks.
+        KeyValueStore store(dir.path() / "progress.db");
+        store.SetString("UserData", ServerRecord(7, 120).ToJson());
+        store.SetString("UserDataUnsyncedID", "G1");
+    }
+    PlayerData player(dir.path(), server);
+    player.userId = "G1";
+    player.tokenIssued = true;
+    player.data.InitializeAfterAuthenticate("", {});
+    server.Pump();
+    EXPECT_EQ(server.CallNames(), (std::vector<std::string>{"upload", "get"}));
+    EXPECT_EQ(player.userData.GetUserData().CoinAmount, 120);
+    EXPECT_EQ(server.records["G1"].CoinAmount, 120);
+    EXPECT_EQ(player.data.SyncedUserId(), "G1");
+    EXPECT_FALSE(player.data.HasUnsyncedChanges());
+}

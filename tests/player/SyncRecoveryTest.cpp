@@ -285,6 +285,7 @@ const Row kRows[] = {
          w.StartServer();
          player->data.AddCoin(1, true);
          w.Settle();
+         EXPECT_EQ(player->data.UnsyncedUserId(), w.ids['A']) << "the change belongs to the record's own id";
          w.ids['B'] = "P9";
      },
      61, 60, -1, 0},
