@@ -73,7 +73,8 @@ void UserDataManager::UpdateUserDataFromServer(const std::string& beforeID, cons
                              record->CoinAmount);
             } else {
                 Log::Notice("UserData Get Success");
-                TakeServerCopy(std::move(*record), choose ? choose(*record) : ServerCopy::Replace);
+                const ServerCopy mode = choose ? choose(*record) : ServerCopy::Replace;
+                TakeServerCopy(std::move(*record), mode);
                 taken = true;
             }
             if (callback) callback(taken);
