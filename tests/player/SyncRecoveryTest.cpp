@@ -185,7 +185,12 @@ const Row kRows[] = {
     {"fault 1: damaged record with unconfirmed changes", "synced 258, then 30 unconfirmed, then the text damaged",
      "258",
      [](World& w) {
-         w.Play('A', 258);
+         {
+             auto player = w.Launch('A');
+             player->data.AddCoin(258, true);
+             player->data.UpgradeBoosterLevel(3);
+             w.Settle();
+         }
          w.StopServer();
          w.Play('A', 30);
          w.StartServer();
@@ -194,9 +199,14 @@ const Row kRows[] = {
              ASSERT_EQ(store.GetString("UserDataUnsyncedID"), w.ids['A']);
              store.SetString("UserData", R"({"UserIndex":1,"CoinAm)");
          }
-         // Five coins gathered in the new record before the login: they join the server's 258.
-         auto player = w.Launch('A', [](PlayerData& p) { p.data.AddCoin(5, false); });
+         // Five coins and a booster gathered in the new record before the login: they join the
+         // server's copy.
+         auto player = w.Launch('A', [](PlayerData& p) {
+             p.data.AddCoin(5, false);
+             p.data.UpgradeBoosterLevel(2);
+         });
          EXPECT_EQ(player->data.SyncedUserId(), w.ids['A']);
+         EXPECT_EQ(player->userData.GetUserData().BoosterStatus, (std::map<int32_t, int32_t>{{2, 1}, {3, 1}}));
      },
      263, 263},
 
