@@ -41,6 +41,11 @@ constexpr const char* kFeverCount = "FeverCount";
 constexpr const char* kBoosterUpgrade = "BoosterUpgrade";
 constexpr const char* kGuestId = "GUEST_ID";
 constexpr const char* kUnsyncedId = "UserDataUnsyncedID";
+// What the server last confirmed of the record, written with the record in one transaction: the id
+// and index of the server copy it grew from, and a hash of the "UserData" text these marks refer to.
+constexpr const char* kSyncedId = "UserDataSyncedID";
+constexpr const char* kSyncedIndex = "UserDataSyncedIndex";
+constexpr const char* kRecordHash = "UserDataRecordHash";
 // The record of another id with unconfirmed changes, kept while a login shows a different record.
 constexpr const char* kStashedRecord = "UserDataUnsyncedOther";
 constexpr const char* kStashedId = "UserDataUnsyncedOtherID";
@@ -48,12 +53,8 @@ constexpr const char* kStashedId = "UserDataUnsyncedOtherID";
 constexpr int32_t kFirstBoosterType = 1;
 constexpr int32_t kLastBoosterType = 6;
 
-std::string DefaultDeviceIdentifier() {
-    std::string machine;
-    std::ifstream in("/etc/machine-id");
-    std::getline(in, machine);
-    if (machine.empty()) machine = "no-machine-id";
-    const std::string input = machine + ClientConstants::ProductCode;
+// The first 16 bytes of the SHA-256 of `input`, in hex.
+std::string ShortHash(const std::string& input) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     EVP_Digest(input.data(), input.size(), digest, &size, EVP_sha256(), nullptr);
@@ -65,6 +66,26 @@ std::string DefaultDeviceIdentifier() {
     }
     return out;
 }
+
+std::string DefaultDeviceIdentifier() {
+    std::string machine;
+    std::ifstream in("/etc/machine-id");
+    std::getline(in, machine);
+    if (machine.empty()) machine = "no-machine-id";
+    return ShortHash(machine + ClientConstants::ProductCode);
+}
+
+// The record holds something a player gathered (the two default skins come with every record).
+bool HoldsProgress(const UserData& record) {
+    if (record.CoinAmount != 0 || record.RewardAdsCount != 0 || !record.BoosterStatus.empty()) return true;
+    if (record.NextRewardAdsTime || OtherUserData(record.OtherdataBase64).HighScore > 0) return true;
+    for (int32_t skin : record.SkinList)
+        if (skin != ClientConstants::DefaultPlaneUniqueID && skin != ClientConstants::DefaultBulletUniqueID) return true;
+    return false;
+}
+
+// A server copy no game ever uploaded to: the server made it just now for this id.
+bool IsUntouchedServerCopy(const UserData& record) { return !record.LastPacketTime && !HoldsProgress(record); }
 
 std::vector<int32_t> ParseIdList(const std::string& text) {
     std::vector<int32_t> ids;
@@ -136,13 +157,34 @@ void DataManager::LoadLocalData() {
 
     const std::string text = progress_->GetString(kUserData);
     UserData record;
+    bool readable = true;
     if (!text.empty()) {
         std::string error;
         std::optional<UserData> parsed = UserData::FromJson(text, &error);
         if (parsed) record = std::move(*parsed);
         else KeepUnreadableRecord(text, error);
+        readable = parsed.has_value();
     }
     unsyncedId_ = progress_->GetString(kUnsyncedId);
+    syncedId_ = progress_->GetString(kSyncedId);
+    syncedIndex_ = progress_->GetInt(kSyncedIndex, 0);
+    // The marks speak of the record they were saved with. A stored hash that differs (or a record
+    // that did not parse) means they speak of another one: the record in use was never confirmed,
+    // so it must not go up over the server copy.
+    const bool hashKept = progress_->HasKey(kRecordHash);
+    const bool marksMatch = !hashKept || progress_->GetString(kRecordHash) == ShortHash(text);
+    if (!readable || !marksMatch) {
+        if (readable) Log::Warning("[DataManager] the sync marks in {0} do not belong to the saved record; they are "
+                                   "dropped", progress_->File().string());
+        unsyncedId_.clear();
+        syncedId_.clear();
+        syncedIndex_ = 0;
+    } else if (!hashKept && record.UserIndex != 0) {
+        // A store from before these marks: a record holding a server index came from the server,
+        // and its unconfirmed changes (if any) grew from that copy.
+        syncedId_ = unsyncedId_;
+        syncedIndex_ = record.UserIndex;
+    }
     // Loading is not a replacement by the server: the unconfirmed changes stay unconfirmed.
     loading_ = true;
     userData_.UpdateUserDataFromLocal(std::move(record));
@@ -188,8 +230,9 @@ void DataManager::SaveLocalData() {
     }
     userData_.SetLastPacketTime(TimeManager::Now());
     const std::string bgm = nlohmann::json(SelectBGMList).dump();
+    const std::string record = userData_.GetUserData().ToJson();
     KeyValueStore::Transaction transaction(*progress_);
-    progress_->SetString(kUserData, userData_.GetUserData().ToJson());
+    progress_->SetString(kUserData, record);
     progress_->SetInt(kSelectPlane, nSelectPlaneId);
     progress_->SetInt(kSelectBullet, nSelectBulletId);
     progress_->SetInt(kGetItemCount, nGetItemCount);
@@ -197,13 +240,19 @@ void DataManager::SaveLocalData() {
     progress_->SetLong(kAdventureHighScore, nAdventureHighScore);
     progress_->SetString(kSelectBGMList, bgm);
     progress_->SetString(kUnsyncedId, unsyncedId_);
+    progress_->SetString(kSyncedId, syncedId_);
+    progress_->SetInt(kSyncedIndex, syncedIndex_);
+    progress_->SetString(kRecordHash, ShortHash(record));
     transaction.Commit();
 }
 
 void DataManager::MarkRecordChanged() {
     ++recordGeneration_;
     const std::string id = UserId();
-    if (!id.empty()) unsyncedId_ = id;
+    // Until the login step has handled the current id, the live record is still the one it grew
+    // from: its changes belong to that id, never to one whose record was not fetched.
+    const std::string& owner = !syncedId_.empty() && loginHandledId_ != id ? syncedId_ : id;
+    if (!owner.empty()) unsyncedId_ = owner;
 }
 
 bool DataManager::CanUpload() const {
@@ -221,21 +270,35 @@ void DataManager::SaveServerData() {
         return;
     }
     const uint64_t generation = recordGeneration_;
-    server_.UpdateUserData(id, userData_.GetUserData(), [this, generation, id](bool success, int32_t status) {
-        OnUploadAnswered(success, status, generation, id);
+    const int32_t index = userData_.GetUserData().UserIndex;
+    server_.UpdateUserData(id, userData_.GetUserData(), [this, generation, id, index](bool success, int32_t status) {
+        OnUploadAnswered(success, status, generation, id, index);
     });
 }
 
-void DataManager::OnUploadAnswered(bool success, int32_t status, uint64_t generation, const std::string& id) {
+void DataManager::OnUploadAnswered(bool success, int32_t status, uint64_t generation, const std::string& id,
+                                   int32_t index) {
     if (!success) {
         Log::Notice("UserData Post Failed : {0}", status);
         return;
     }
     Log::Notice("UserData Post Success");
-    if (generation == recordGeneration_ && unsyncedId_ == id) {
-        unsyncedId_.clear();
-        progress_->SetString(kUnsyncedId, "");
+    // The server now holds this record (or an earlier state of the live one): what grows from it
+    // descends from a confirmed copy of `id`.
+    const bool sameRecord = userData_.GetUserData().UserIndex == index;
+    const bool confirmed = generation == recordGeneration_ && unsyncedId_ == id;
+    if (!confirmed && !(sameRecord && syncedId_ != id)) return;
+    if (confirmed) unsyncedId_.clear();
+    if (sameRecord) {
+        syncedId_ = id;
+        syncedIndex_ = index;
     }
+    // The "UserData" text is unchanged, so its hash still holds.
+    KeyValueStore::Transaction transaction(*progress_);
+    progress_->SetString(kUnsyncedId, unsyncedId_);
+    progress_->SetString(kSyncedId, syncedId_);
+    progress_->SetInt(kSyncedIndex, syncedIndex_);
+    transaction.Commit();
 }
 
 void DataManager::ShowCoins() {
@@ -276,6 +339,9 @@ void DataManager::SwapUnconfirmedRecord(const std::string& id) {
     if (stashed) {
         Log::Notice("[DataManager] restoring the unconfirmed record of {0}", id);
         restoring_ = true;
+        // A record that once came from the server grew from a copy of this id.
+        syncedIndex_ = stashed->UserIndex;
+        syncedId_ = syncedIndex_ != 0 ? id : std::string();
         userData_.UpdateUserDataFromLocal(std::move(*stashed));
         restoring_ = false;
         unsyncedId_ = id;
@@ -509,11 +575,20 @@ void DataManager::UpgradeBoosterLevel(int32_t type) {
 // ---- identity and login ----
 
 std::string DataManager::GetDeviceUniqueIdentifier() {
-    std::string id = progress_->GetString(kGuestId);
-    if (!id.empty()) return id;
-    id = Format("{0}_{1}", DeviceIdentifier(), CalendarClock::UnixSeconds());
+    // Both stores keep the id, so losing either one (set aside as damaged) keeps the player's account.
+    const std::string inProgress = progress_->GetString(kGuestId);
+    const std::string inSettings = settings_->GetString(kGuestId);
+    std::string id = inProgress.empty() ? inSettings : inProgress;
+    if (id.empty()) id = Format("{0}_{1}", DeviceIdentifier(), CalendarClock::UnixSeconds());
     // A write outside a transaction commits at once, and synchronous=FULL makes the commit durable.
-    progress_->SetString(kGuestId, id);
+    if (inProgress != id) {
+        if (!inSettings.empty()) Log::Warning("[DataManager] \"GUEST_ID\" recovered from {0}", settings_->File().string());
+        progress_->SetString(kGuestId, id);
+    }
+    if (inSettings != id) {
+        if (!inProgress.empty()) Log::Warning("[DataManager] \"GUEST_ID\" recovered from {0}", progress_->File().string());
+        settings_->SetString(kGuestId, id);
+    }
     return id;
 }
 
@@ -533,35 +608,91 @@ void DataManager::InitializeAfterAuthenticate(const std::string& beforeID, std::
     const int32_t oldIndex = userData_.GetUserData().UserIndex;
     const std::string id = UserId();
     if (!id.empty()) SwapUnconfirmedRecord(id);
-    if (!id.empty() && unsyncedId_ == id) {
-        // Changes of this same id that the server never confirmed (played offline, or uploads
-        // that failed) go up first, so the server copy fetched next already holds them.
+    if (!id.empty() && unsyncedId_ == id && syncedId_ == id) {
+        // Changes of this same id, grown from a copy the server confirmed (played offline, or
+        // uploads that failed), go up first, so the server copy fetched next already holds them.
+        // A record the server never confirmed (begun anew, damaged) is never sent before the server
+        // copy is known: it could lower what the server holds.
         const uint64_t generation = recordGeneration_;
+        const int32_t index = userData_.GetUserData().UserIndex;
         Log::Notice("[DataManager] uploading unconfirmed local progress before the server copy");
-        server_.UpdateUserData(id, userData_.GetUserData(),
-                               [this, beforeID, id, oldIndex, generation, callback](bool success, int32_t status) {
-                                   OnUploadAnswered(success, status, generation, id);
-                                   FetchServerCopy(beforeID, id, oldIndex, success, callback);
-                               });
+        server_.UpdateUserData(
+            id, userData_.GetUserData(),
+            [this, beforeID, id, oldIndex, generation, index, callback](bool success, int32_t status) {
+                OnUploadAnswered(success, status, generation, id, index);
+                FetchServerCopy(beforeID, id, oldIndex, LoginUpload{true, success, generation}, callback);
+            });
         return;
     }
-    FetchServerCopy(beforeID, id, oldIndex, true, std::move(callback));
+    FetchServerCopy(beforeID, id, oldIndex, LoginUpload{false, false, recordGeneration_}, std::move(callback));
+}
+
+UserDataManager::ServerCopy DataManager::ChooseServerCopy(const std::string& id, const UserData& serverCopy,
+                                                          const LoginUpload& upload, bool& uploadAfter) const {
+    using Copy = UserDataManager::ServerCopy;
+    uploadAfter = false;
+    // Whose progress the live record holds: another id's record (kept aside already when it holds
+    // unconfirmed changes) simply gives way to this id's server copy.
+    const bool ours = unsyncedId_ == id || (unsyncedId_.empty() && syncedId_ == id);
+    if (!ours) return Copy::Replace;
+    const bool descendant = syncedId_ == id;
+    if (IsUntouchedServerCopy(serverCopy)) {
+        // A record the server just made for an id this device synced before: the server lost its
+        // data. Or offline progress meets its first server copy. Either way the local record goes up.
+        if (!descendant && !HoldsProgress(userData_.GetUserData())) return Copy::Replace;
+        if (descendant) Log::Warning("[DataManager] the server holds a new empty record {0} for {1} (it had {2}); "
+                                     "uploading the local record to it", serverCopy.UserIndex, id, syncedIndex_);
+        uploadAfter = true;
+        return Copy::ServerFieldsOnly;
+    }
+    if (!descendant) {
+        // Begun on this device and never confirmed: the server copy stays, with what was gathered here added.
+        Log::Notice("[DataManager] joining progress of a record the server never confirmed to the server copy");
+        uploadAfter = true;
+        return Copy::AddLocalProgress;
+    }
+    if (recordGeneration_ != upload.generation) {
+        // Changed while the login's requests were in flight: the server copy lacks it.
+        uploadAfter = true;
+        return Copy::ServerFieldsOnly;
+    }
+    // When the upload failed, replacing the record would throw the unconfirmed progress away:
+    // keep it and take only what the server writes.
+    if (upload.attempted && !upload.confirmed) return Copy::ServerFieldsOnly;
+    return Copy::Replace;
 }
 
 void DataManager::FetchServerCopy(const std::string& beforeID, const std::string& id, int32_t oldIndex,
-                                  bool uploadConfirmed, std::function<void()> callback) {
-    // When the upload failed, replacing the record would throw the unconfirmed progress away:
-    // keep it and take only what the server writes.
-    const auto mode =
-        uploadConfirmed ? UserDataManager::ServerCopy::Replace : UserDataManager::ServerCopy::ServerFieldsOnly;
+                                  LoginUpload upload, std::function<void()> callback) {
+    auto uploadAfter = std::make_shared<bool>(false);
+    auto chosen = std::make_shared<UserDataManager::ServerCopy>(UserDataManager::ServerCopy::Replace);
     userData_.UpdateUserDataFromServer(
-        beforeID, id, [this, beforeID, id, oldIndex, callback]() { FinishLogin(beforeID, id, oldIndex, callback); },
-        mode);
+        beforeID, id,
+        [this, id, upload, uploadAfter, chosen](const UserData& serverCopy) {
+            *chosen = ChooseServerCopy(id, serverCopy, upload, *uploadAfter);
+            return *chosen;
+        },
+        [this, beforeID, id, oldIndex, uploadAfter, chosen, callback](bool taken) {
+            if (taken) {
+                syncedId_ = id;
+                syncedIndex_ = userData_.GetUserData().UserIndex;
+                if (*chosen != UserDataManager::ServerCopy::ServerFieldsOnly) unsyncedId_.clear();
+                if (*uploadAfter) MarkRecordChanged();
+            }
+            FinishLogin(beforeID, id, oldIndex, taken, *uploadAfter, callback);
+        });
 }
 
-void DataManager::FinishLogin(const std::string& beforeID, const std::string& id, int32_t oldIndex,
-                              std::function<void()> callback) {
-    loginHandledId_ = id;
+void DataManager::FinishLogin(const std::string& beforeID, const std::string& id, int32_t oldIndex, bool taken,
+                              bool uploadAfter, std::function<void()> callback) {
+    // Only a record that arrived makes the id handled: otherwise the live record may be another
+    // id's, and the next change would upload it to this one.
+    if (taken) {
+        loginHandledId_ = id;
+        // The record and what the server confirmed of it reach the store together.
+        SaveLocalData();
+    }
+    if (uploadAfter) SaveServerData();
     const bool socialConnected = hooks_.socialIsConnected && hooks_.socialIsConnected();
     if (beforeID.empty() || !socialConnected) {
         ShowCoins();

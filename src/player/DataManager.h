@@ -9,8 +9,11 @@
 //   progress.db  "UserData" "SelectPlane" "SelectBullet" "AdventureHighScore" "GetItemCount"
 //                "AdvPlayCount" "SelectBGMList" "FeverCount" "BoosterUpgrade" "GUEST_ID"
 //                "UserDataUnsyncedID" (the id whose local record holds changes the server has not
-//                confirmed; empty = none), "UserDataUnsyncedOther" and "UserDataUnsyncedOtherID"
-//                (such a record of another id, kept while a login shows a different record)
+//                confirmed; empty = none), "UserDataSyncedID" and "UserDataSyncedIndex" (the server
+//                copy the record grew from; empty = never confirmed), "UserDataRecordHash" (the
+//                record text those marks belong to), "UserDataUnsyncedOther" and
+//                "UserDataUnsyncedOtherID" (such a record of another id, kept while a login shows
+//                a different record). "GUEST_ID" is kept in settings.db too. docs/sync.md explains.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +30,7 @@
 #include "data/ConstStringEnum.h"
 #include "player/ServerSync.h"
 #include "player/TodayPlayData.h"
+#include "player/UserDataManager.h"
 
 class CustomizeSpecBGMManager;
 class CustomizeSpecBulletManager;
@@ -135,8 +139,11 @@ public:
     void ClearGuestLogin();
     bool GetGuestLogin() const;
     // The step after a login (token already requested): uploads first what the local record holds
-    // unconfirmed for this same id, then takes the server copy, then continues with `callback`
-    // (not called when the player cancels an account switch, which signs out instead).
+    // unconfirmed for this same id when it grew from a copy the server confirmed, then takes the
+    // server copy as docs/sync.md sets out (replaced, kept with the server's own fields, or joined
+    // to a record begun here), uploads again when the local record must win, then continues with
+    // `callback` (not called when the player cancels an account switch, which signs out instead).
+    // Only a copy that arrived marks the id handled.
     void InitializeAfterAuthenticate(const std::string& beforeID, std::function<void()> callback);
 
     int32_t GetDefaultLanguage() const;
@@ -147,6 +154,8 @@ public:
     // The local record holds changes that `id` has not had confirmed by the server.
     bool HasUnsyncedChanges() const { return !unsyncedId_.empty(); }
     const std::string& UnsyncedUserId() const { return unsyncedId_; }
+    // The id whose confirmed server copy the live record grew from (empty: never confirmed).
+    const std::string& SyncedUserId() const { return syncedId_; }
     // The id whose record the last login step handled; uploads wait for the current id.
     const std::string& LoginHandledUserId() const { return loginHandledId_; }
 
@@ -179,15 +188,26 @@ private:
     void MarkRecordChanged();
     bool CanUpload() const;
     // An upload's answer: logged; a success clears the unsynced mark when nothing changed since.
-    void OnUploadAnswered(bool success, int32_t status, uint64_t generation, const std::string& id);
+    // The upload's record index marks the record as confirmed for `id`.
+    void OnUploadAnswered(bool success, int32_t status, uint64_t generation, const std::string& id, int32_t index);
     void ShowCoins();
     void OnRecordReplaced();
     // Before a login of `id`: sets aside the live record when it holds another id's unconfirmed
     // changes, and brings back `id`'s own unconfirmed record when one was set aside earlier.
     void SwapUnconfirmedRecord(const std::string& id);
-    void FetchServerCopy(const std::string& beforeID, const std::string& id, int32_t oldIndex, bool uploadConfirmed,
+    // The login's upload before the fetch: whether it was sent, confirmed, and the record's
+    // generation when it was (or, without one, when the fetch was made).
+    struct LoginUpload {
+        bool attempted = false;
+        bool confirmed = false;
+        uint64_t generation = 0;
+    };
+    void FetchServerCopy(const std::string& beforeID, const std::string& id, int32_t oldIndex, LoginUpload upload,
                          std::function<void()> callback);
-    void FinishLogin(const std::string& beforeID, const std::string& id, int32_t oldIndex,
+    // How the arrived server copy of `id` is taken; `uploadAfter` = the local record must go up again.
+    UserDataManager::ServerCopy ChooseServerCopy(const std::string& id, const UserData& serverCopy,
+                                                 const LoginUpload& upload, bool& uploadAfter) const;
+    void FinishLogin(const std::string& beforeID, const std::string& id, int32_t oldIndex, bool taken, bool uploadAfter,
                      std::function<void()> callback);
     bool IsSkinRowUnowned(int32_t id) const;
     int32_t CountOwned(bool planes) const;
@@ -206,6 +226,9 @@ private:
     const CustomizeSpecBGMManager* bgms_ = nullptr;
     int replacedListener_ = 0;
     std::string unsyncedId_;
+    // The id and index of the server copy the live record grew from (empty: never confirmed).
+    std::string syncedId_;
+    int32_t syncedIndex_ = 0;
     uint64_t recordGeneration_ = 0;
     std::string loginHandledId_;
     bool loading_ = false;
