@@ -19,6 +19,7 @@
 #include "screens/CoinUIManager.h"
 #include "screens/DialogUIManager.h"
 #include "screens/LoadingUIManager.h"
+#include "screens/NoticeUIManager.h"
 #include "screens/UIManager.h"
 #include "services/AdsManager.h"
 #include "services/AnalyticsManager.h"
@@ -27,6 +28,8 @@
 
 namespace {
 GameInitializer* g_instance = nullptr;
+// How often progress a store did not take is offered to it again (half a second at 60 frames/s).
+constexpr int kSaveRetryFrames = 30;
 
 }  // namespace
 
@@ -55,6 +58,11 @@ void GameInitializer::CreatePlayerData() {
             ok();
         }
     };
+    hooks.saveFailed = [] {
+        if (NoticeUIManager* notice = NoticeUIManager::Instance()) {
+            notice->Initialize(ConstStringEnum::UI_Notice_Fail_Save, 1, ConstStringEnum::UI_Notice_Title);
+        }
+    };
     // Fetching a record never makes a guest id as a side effect.
     userData_ = std::make_unique<UserDataManager>(*server_, [this] { return data_->DeviceIdentifier(); });
     data_ = std::make_unique<DataManager>(*userData_, *server_, std::move(hooks));
@@ -64,10 +72,9 @@ void GameInitializer::Awake() {
     if (g_instance && g_instance != this) return;  // a second start-up object does nothing
     g_instance = this;
     platform::Scene::DontDestroyOnLoad(gameObject());
-    if (!options_.offline && options_.serverAvailable) {
-        platform::Engine::Current().AddFrameService(*this);
-        polling_ = true;
-    }
+    network_ = !options_.offline && options_.serverAvailable;
+    platform::Engine::Current().AddFrameService(*this);
+    polling_ = true;
 
     // 1. Frame rate.
     platform::Application::SetTargetFrameRate(60);
@@ -114,7 +121,13 @@ void GameInitializer::Awake() {
     if (options_.bot) BotSession::StartPrinting(options_.runs, registry.randomGenerator().Seed());
 }
 
-void GameInitializer::PollFrame() { NetworkAPI::Update(platform::Time::unscaledDeltaTime()); }
+void GameInitializer::PollFrame() {
+    if (network_) NetworkAPI::Update(platform::Time::unscaledDeltaTime());
+    if (data_ && data_->HasUnsavedProgress() && ++framesSinceSaveRetry_ >= kSaveRetryFrames) {
+        framesSinceSaveRetry_ = 0;
+        data_->RetryPendingSaves();
+    }
+}
 
 void GameInitializer::OnDestroy() {
     if (polling_) {

@@ -36,11 +36,14 @@ public:
 
 private:
     void CreatePlayerData();
-    // Server answers are taken once a frame, on the main thread.
+    // Server answers are taken once a frame, on the main thread; saves a store held back are tried
+    // again every so many frames.
     void PollFrame() override;
 
     StartupOptions options_;
     bool polling_ = false;
+    bool network_ = false;
+    int framesSinceSaveRetry_ = 0;
     std::unique_ptr<ServerSync> server_;
     std::unique_ptr<UserDataManager> userData_;
     std::unique_ptr<DataManager> data_;

@@ -4,6 +4,7 @@
 
 #include "base/GameError.h"
 #include "base/Log.h"
+#include "base/Saturating.h"
 #include "player/TimeManager.h"
 
 namespace {
@@ -92,7 +93,8 @@ void UserDataManager::UpdateHighScore(int64_t score) {
 
 bool UserDataManager::AddCoin(int64_t amount) {
     if (amount < 0) throw GameError("음수의 코인을 추가할 수는 없다!");
-    userData_.CoinAmount += amount;
+    // The balance stops at the ceiling the server accepts, so no upload of ours is ever refused.
+    userData_.CoinAmount = std::min(SaturatingAdd(userData_.CoinAmount, amount), ClientConstants::MaxCoinAmount);
     return true;
 }
 
@@ -104,7 +106,7 @@ bool UserDataManager::UseCoin(int64_t amount) {
 }
 
 bool UserDataManager::IncreaseAdsShowCounter() {
-    userData_.RewardAdsCount += 1;
+    userData_.RewardAdsCount = SaturatingAdd(userData_.RewardAdsCount, 1);
     return true;
 }
 
