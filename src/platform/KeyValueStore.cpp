@@ -387,8 +387,44 @@ void KeyValueStore::Fail(int resultCode, std::string message) {
     }
 }
 
+bool KeyValueStore::ReopenWritable() {
+    // A connection that found the file read-only stays so; one made now sees whether it still is.
+    // The content is in memory, so nothing needs reading again.
+    sqlite3* fresh = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file_.c_str(), &fresh, flags, nullptr) != SQLITE_OK || sqlite3_db_readonly(fresh, "main") != 0) {
+        sqlite3_close_v2(fresh);
+        return false;
+    }
+    sqlite3_stmt* put = nullptr;
+    sqlite3_stmt* del = nullptr;
+    sqlite3_extended_result_codes(fresh, 1);
+    sqlite3_busy_timeout(fresh, kWriteBusyTimeoutMs);
+    if (sqlite3_prepare_v2(fresh,
+                           "INSERT INTO kv(key, kind, value) VALUES(?1, ?2, ?3)"
+                           " ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                           -1, &put, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(fresh, "DELETE FROM kv WHERE key = ?1", -1, &del, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(put);
+        sqlite3_finalize(del);
+        sqlite3_close_v2(fresh);
+        return false;
+    }
+    Close();
+    db_ = fresh;
+    put_ = put;
+    del_ = del;
+    wal_ = false;
+    const bool full = fullSync_;
+    fullSync_ = true;
+    EnsureWal();
+    SetFullSync(full);
+    return true;
+}
+
 bool KeyValueStore::Flush() {
     if (pending_.empty()) return true;
+    if (lastFault_ == StoreFault::ReadOnly && sqlite3_db_readonly(db_, "main") == 1) ReopenWritable();
     EnsureWal();
     // IMMEDIATE takes the write lock now, so a busy store fails here, before anything is written.
     int rc = Exec("BEGIN IMMEDIATE");

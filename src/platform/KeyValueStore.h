@@ -143,6 +143,8 @@ private:
     int Exec(const char* sql);
     void SetFullSync(bool full);
     bool EnsureWal();
+    // After a read-only fault: a new connection, if the file can be written now.
+    bool ReopenWritable();
     bool Write(std::string_view key, std::optional<Value> value);
     bool Flush();
     void Fail(int resultCode, std::string message);
