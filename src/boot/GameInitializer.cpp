@@ -58,11 +58,8 @@ void GameInitializer::CreatePlayerData() {
             ok();
         }
     };
-    hooks.saveFailed = [] {
-        if (NoticeUIManager* notice = NoticeUIManager::Instance()) {
-            notice->Initialize(ConstStringEnum::UI_Notice_Fail_Save, 1, ConstStringEnum::UI_Notice_Title);
-        }
-    };
+    // Shown by the next frame that is not in the middle of a run (or of loading).
+    hooks.saveFailed = [this] { saveNoticeOwed_ = true; };
     // Fetching a record never makes a guest id as a side effect.
     userData_ = std::make_unique<UserDataManager>(*server_, [this] { return data_->DeviceIdentifier(); });
     data_ = std::make_unique<DataManager>(*userData_, *server_, std::move(hooks));
@@ -126,6 +123,24 @@ void GameInitializer::PollFrame() {
     if (data_ && data_->HasUnsavedProgress() && ++framesSinceSaveRetry_ >= kSaveRetryFrames) {
         framesSinceSaveRetry_ = 0;
         data_->RetryPendingSaves();
+    }
+    if (saveNoticeOwed_) ShowSaveNoticeWhenFree();
+}
+
+void GameInitializer::ShowSaveNoticeWhenFree() {
+    UIManager* ui = UIManager::Instance();
+    if (!ui) return;
+    switch (ui->eNowState) {
+    case UIManager::eUIState_None:
+    case UIManager::eUIState_Loading:
+    case UIManager::eUIState_Playing:
+    case UIManager::eUIState_Pause:
+    case UIManager::eUIState_Continue: return;
+    default: break;
+    }
+    if (NoticeUIManager* notice = NoticeUIManager::Instance()) {
+        saveNoticeOwed_ = false;
+        notice->Initialize(ConstStringEnum::UI_Notice_Fail_Save, 1, ConstStringEnum::UI_Notice_Title);
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Everything the game keeps on the device: settings, selections, statistics, the guest id and the
 // local copy of the user record. Every change is written to the stores before the operation
-// returns; changes the server must know are uploaded when a token is issued and the login step
-// has handled the record of the current id.
+// returns, or, when a store does not take it (locked, full disk, read-only), kept in memory and
+// written as soon as the store does; changes the server must know are uploaded when a token is
+// issued and the login step has handled the record of the current id.
 //
 // Stores (both in the data folder):
 //   settings.db  "Sound" "Vibration" "Language" "PermissionCheck" "GuestLogin" + the daily counters

@@ -243,13 +243,13 @@ TEST(StoreFaults, WhatIsKeptAndWhatThePlayerIsTold) {
          },
          [](PlayerData&, Faults&) { ADD_FAILURE() << "the game started on a locked store"; },
          [](const Outcome& o) { ExpectRefusedStartKeepingTheStore(o); }},
-        {"locked at start: rollback journal, another program writing",
+        {"locked at start: rollback journal, another program in an exclusive transaction",
          [](const std::filesystem::path& dir, Faults& f) {
              SaveCoins(dir, 50);
              RunSql(dir / "progress.db", "PRAGMA journal_mode=DELETE");
              f.lock = std::make_unique<LockHolder>(
                  dir / "progress.db",
-                 std::vector<std::string>{"BEGIN EXCLUSIVE; INSERT OR REPLACE INTO kv VALUES('Other', 'int', 1);"});
+                 std::vector<std::string>{"BEGIN EXCLUSIVE;"});
          },
          [](PlayerData&, Faults&) { ADD_FAILURE() << "the game started on a locked store"; },
          [](const Outcome& o) { ExpectRefusedStartKeepingTheStore(o); }},
@@ -279,7 +279,7 @@ TEST(StoreFaults, WhatIsKeptAndWhatThePlayerIsTold) {
              f.lock = std::make_unique<LockHolder>(
                  dir / "progress.db",
                  std::vector<std::string>{"BEGIN; SELECT count(*) FROM kv;",
-                                          "COMMIT; BEGIN IMMEDIATE; INSERT OR REPLACE INTO kv VALUES('Other', 'int', 1);"});
+                                          "COMMIT; BEGIN IMMEDIATE;"});
          },
          [](PlayerData& p, Faults& f) {
              f.lock->Next();

@@ -45,3 +45,25 @@ TEST(SaveFailure, AFullDiskIsShownOnceAndTheProgressIsSavedWhenSpaceIsBack) {
     EXPECT_FALSE(platform::Application::isQuitting()) << "a failing disk does not end the game";
     EXPECT_TRUE(world.Errors().empty()) << world.Errors().front();
 }
+
+// A failure during a run does not stop the run with a popup: the notice waits for the result.
+TEST(SaveFailure, TheNoticeWaitsForTheEndOfARun) {
+    FaultyDisk disk;
+    ScreenWorld world;
+    world.WaitForTitle();
+    ASSERT_TRUE(world.Press("NoticeUIManager/Notice/Popup/OKButton")) << "the offline notice";
+    PlayFromTitle(world);
+    disk.full = true;
+    testing::internal::CaptureStderr();
+    world.data().AddCoin(1, false);  // a pick-up
+    world.Advance(60);
+    NoticeUIManager* notice = NoticeUIManager::Instance();
+    EXPECT_EQ(UIManager::eUIState_Playing, world.State());
+    EXPECT_FALSE(notice->IsShown());
+    CrashPlane(world);
+    ASSERT_TRUE(world.AdvanceUntil([&] { return notice->IsShown(); }, 60 * 12));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ConstStringEnum::UI_Notice_Fail_Save, notice->Message());
+    EXPECT_EQ(UIManager::eUIState_Result, UIManager::Instance()->eBeforeState);
+    disk.full = false;
+}
