@@ -102,7 +102,18 @@ KeyValueStore::KeyValueStore(std::filesystem::path file) : file_(std::move(file)
                                  file_.filename().string() + ": " + ec.message());
         }
     }
-    std::optional<std::string> problem = TryOpen();
+    std::optional<std::string> problem;
+    try {
+        problem = TryOpen();
+    } catch (const StoreError& e) {
+        // On a full or failing disk the shared index beside the file (-shm) may not be made. With the
+        // lock held for this connection alone SQLite keeps that index in memory, so the store can
+        // still be read, and written once the disk takes writes again.
+        if (e.fault() != StoreFault::Io && e.fault() != StoreFault::DiskFull) throw;
+        Warn("[KeyValueStore] " + file_.string() + ": " + e.what() + "; opening it for this program alone");
+        exclusive_ = true;
+        problem = TryOpen();
+    }
     if (problem) {
         // No file, so nothing untrusted to move aside: the folder refuses a new one.
         if (!std::filesystem::exists(file_, ec)) {
@@ -164,6 +175,7 @@ std::optional<std::string> KeyValueStore::TryOpen() {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kOpenBusyTimeoutMs);
+    if (exclusive_) Exec("PRAGMA locking_mode=EXCLUSIVE");
 
     // Only damage may come back as a reason to move the file aside; a lock or a failing disk says
     // nothing about the content and leaves the file where it is.
@@ -181,7 +193,7 @@ std::optional<std::string> KeyValueStore::TryOpen() {
         Statement integrity;
         rc = sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &integrity.stmt, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_step(integrity.stmt);
-        if (rc != SQLITE_ROW) return check(rc, "integrity check failed");
+        if (rc != SQLITE_ROW) return check(rc, "cannot run the integrity check");
         const std::string first = Text(integrity.stmt, 0);
         if (first != "ok") {
             Close();
@@ -400,6 +412,7 @@ bool KeyValueStore::ReopenWritable() {
     sqlite3_stmt* del = nullptr;
     sqlite3_extended_result_codes(fresh, 1);
     sqlite3_busy_timeout(fresh, kWriteBusyTimeoutMs);
+    if (exclusive_) sqlite3_exec(fresh, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
     if (sqlite3_prepare_v2(fresh,
                            "INSERT INTO kv(key, kind, value) VALUES(?1, ?2, ?3)"
                            " ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",

@@ -17,7 +17,9 @@
 // At opening, only a file that is not a sound store (not a database, another schema, a failed
 // integrity check) is set aside: renamed to "<name>.corrupt-<UTC time>" with its -wal and -shm files,
 // and a fresh store is started in its place. A file that is only locked, on a full disk or read-only
-// is never moved. A row whose kind and value disagree (hand-edited) reads as absent and is listed in
+// is never moved. On a disk too full for the -shm index beside a WAL file, the store is opened with
+// its lock held for this connection alone (SQLite then keeps that index in memory): it reads, and
+// writes once there is space again. A row whose kind and value disagree (hand-edited) reads as absent and is listed in
 // DamagedKeys(); the next write of that key replaces it.
 #include <cstdint>
 #include <filesystem>
@@ -166,6 +168,8 @@ private:
     bool spoiled_ = false;
     bool fullSync_ = true;
     bool wal_ = false;
+    // Opened with the lock held for this connection alone (no -shm file could be made).
+    bool exclusive_ = false;
     std::optional<platform::StoreFault> lastFault_;
     std::string lastFaultMessage_;
     int failedAttempts_ = 0;

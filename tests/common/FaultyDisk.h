@@ -2,7 +2,8 @@
 // A disk under SQLite that can fill up or refuse writes: a VFS over the ordinary one, made the
 // default while it lives (create it before the stores are opened, drop it after they are closed).
 //   full      a write that would grow a file gets SQLITE_FULL, the answer the ordinary layer gives
-//             when the disk has no space left (ENOSPC); writes within a file's size still succeed
+//             when the disk has no space left (ENOSPC), and growing the -shm index beside a WAL
+//             database gets SQLITE_IOERR_SHMSIZE, as there; writes within a file's size still succeed
 //   readOnly  databases opened from then on are opened the way the ordinary layer opens a file it may
 //             not write (SQLITE_OPEN_READONLY), so every write gets SQLITE_READONLY
 // Both work whether or not the tests run as root (root ignores file permissions).
@@ -70,6 +71,16 @@ private:
         }
         return real->pMethods->xWrite(real, data, amount, offset);
     }
+    // The index beside a WAL database (-shm) is grown by writing into it; on a full disk the
+    // ordinary layer answers SQLITE_IOERR_SHMSIZE.
+    static int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out) {
+        FaultyDisk* self = Current();
+        if (self && self->full && extend) {
+            ++self->refusedWrites;
+            return SQLITE_IOERR_SHMSIZE;
+        }
+        return Real(file)->pMethods->xShmMap(Real(file), region, size, extend, out);
+    }
     static int Truncate(sqlite3_file* file, sqlite3_int64 size) {
         sqlite3_file* real = Real(file);
         return real->pMethods->xTruncate(real, size);
@@ -91,9 +102,7 @@ private:
         [](sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->xFileControl(Real(f), op, arg); },
         [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); },
         [](sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); },
-        [](sqlite3_file* f, int region, int size, int extend, void volatile** out) {
-            return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
-        },
+        &ShmMap,
         [](sqlite3_file* f, int offset, int n, int flags) { return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags); },
         [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); },
         [](sqlite3_file* f, int deleteFlag) { return Real(f)->pMethods->xShmUnmap(Real(f), deleteFlag); },

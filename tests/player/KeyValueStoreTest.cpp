@@ -295,3 +295,49 @@ TEST(KeyValueStore, RowsOfTheWrongKindReadAsAbsentAndTheStoreIsKept) {
     EXPECT_TRUE(store.SetInt("Sound", 1));
     EXPECT_EQ(KeyValueStore(file).GetInt("Sound", 7), 1);
 }
+
+// While another connection holds the write lock nothing reaches the file, not even part of a group;
+// reads see the newest values at once, and the next attempt after the lock goes writes them whole.
+TEST(KeyValueStore, WritesTheDiskRefusesAreKeptWholeAndWrittenWithTheNewestValues) {
+    TempDir dir;
+    const auto file = dir.path() / "progress.db";
+    KeyValueStore store(file);
+    ASSERT_TRUE(store.SetInt("a", 0));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto onDisk = [other](const char* key) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(other, "SELECT value FROM kv WHERE key = ?1", -1, &stmt, nullptr);
+        sqlite3_bind_text(stmt, 1, key, -1, SQLITE_STATIC);
+        const int64_t value = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+        sqlite3_finalize(stmt);
+        return value;
+    };
+
+    {
+        KeyValueStore::Transaction save(store);
+        store.SetInt("a", 1);
+        store.SetInt("b", 1);
+        EXPECT_TRUE(save.Commit()) << "kept, if not yet on disk";
+    }
+    EXPECT_TRUE(store.HasPendingWrites());
+    EXPECT_EQ(store.LastFault(), platform::StoreFault::Locked);
+    EXPECT_FALSE(store.SetInt("a", 2));
+    EXPECT_FALSE(store.DeleteKey("gone"));
+    EXPECT_EQ(store.FailedAttempts(), 3);
+    EXPECT_EQ(store.GetInt("a"), 2);
+    EXPECT_EQ(store.GetInt("b"), 1);
+    EXPECT_EQ(onDisk("a"), 0);
+    EXPECT_EQ(onDisk("b"), -1);
+    EXPECT_FALSE(store.RetryPendingWrites());
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_TRUE(store.RetryPendingWrites());
+    EXPECT_FALSE(store.HasPendingWrites());
+    EXPECT_FALSE(store.LastFault());
+    EXPECT_EQ(onDisk("a"), 2);
+    EXPECT_EQ(onDisk("b"), 1);
+    sqlite3_close(other);
+    EXPECT_TRUE(SetAsideFiles(dir.path(), "progress.db").empty());
+}

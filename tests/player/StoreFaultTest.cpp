@@ -309,6 +309,24 @@ TEST(StoreFaults, WhatIsKeptAndWhatThePlayerIsTold) {
              ExpectToldOnceAndNothingLost(o, 65);
              EXPECT_NE(o.stderrText.find("disk full"), std::string::npos) << o.stderrText;
          }},
+        {"disk full at start, then space back",
+         [](const std::filesystem::path& dir, Faults& f) {
+             SaveCoins(dir, 50);
+             f.disk.full = true;
+         },
+         [](PlayerData& p, Faults& f) {
+             EXPECT_EQ(p.userData.GetUserData().CoinAmount, 50) << "the store opens and reads";
+             p.data.AddCoin(10, true);
+             // (The store is held for this program alone meanwhile: nobody else can read it.)
+             EXPECT_TRUE(p.data.HasUnsavedProgress());
+             f.disk.full = false;
+             p.data.AddCoin(5, true);
+             EXPECT_FALSE(p.data.HasUnsavedProgress());
+         },
+         [](const Outcome& o) {
+             ExpectToldOnceAndNothingLost(o, 65);
+             EXPECT_NE(o.stderrText.find("disk full"), std::string::npos) << o.stderrText;
+         }},
         {"read-only progress file",
          [](const std::filesystem::path& dir, Faults& f) {
              SaveCoins(dir, 50);
@@ -356,6 +374,26 @@ TEST(StoreFaults, WhatIsKeptAndWhatThePlayerIsTold) {
              EXPECT_TRUE(o.setAside.empty());
              EXPECT_EQ(o.coinsInGame, ClientConstants::MaxCoinAmount);
              EXPECT_EQ(o.coinsOnDisk, ClientConstants::MaxCoinAmount);
+         }},
+        {"hand-edited counters at their maximum",
+         [](const std::filesystem::path& dir, Faults&) {
+             SaveCoins(dir, 50);
+             RunSql(dir / "progress.db",
+                    "UPDATE kv SET value = 2147483647 WHERE key IN ('GetItemCount', 'AdvPlayCount');"
+                    "INSERT OR REPLACE INTO kv VALUES('FeverCount', 'int', 2147483647);");
+         },
+         [](PlayerData& p, Faults&) {
+             p.data.SaveItemCount(5);
+             p.data.SaveAdvPlayCounter(1);
+             p.data.IncreaseFeverCount();
+             EXPECT_EQ(p.data.nGetItemCount, INT32_MAX);
+             EXPECT_EQ(p.data.nAdvPlayCount, INT32_MAX);
+             EXPECT_EQ(StoredText(DirOf(p) / "progress.db", "FeverCount"), std::to_string(INT32_MAX));
+             EXPECT_EQ(StoredText(DirOf(p) / "progress.db", "GetItemCount"), std::to_string(INT32_MAX));
+         },
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.setAside.empty());
+             EXPECT_EQ(o.coinsOnDisk, 50);
          }},
         {"hand-edited values of the wrong kind",
          [](const std::filesystem::path& dir, Faults&) {
