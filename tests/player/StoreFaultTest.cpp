@@ -375,6 +375,20 @@ TEST(StoreFaults, WhatIsKeptAndWhatThePlayerIsTold) {
              EXPECT_EQ(o.coinsInGame, ClientConstants::MaxCoinAmount);
              EXPECT_EQ(o.coinsOnDisk, ClientConstants::MaxCoinAmount);
          }},
+        {"a damaged progress file, the one case that is moved aside",
+         [](const std::filesystem::path& dir, Faults&) {
+             SaveCoins(dir, 50);
+             std::ofstream(dir / "progress.db", std::ios::trunc) << "no longer a database";
+         },
+         [](PlayerData& p, Faults&) { p.data.AddCoin(3, true); },
+         [](const Outcome& o) {
+             ASSERT_EQ(o.setAside.size(), 1u);
+             EXPECT_EQ(o.setAside[0].rfind("progress.db.corrupt-", 0), 0u) << o.setAside[0];
+             EXPECT_NE(o.stderrText.find(o.setAside[0]), std::string::npos) << o.stderrText;
+             EXPECT_NE(o.logText.find(o.setAside[0]), std::string::npos) << o.logText;
+             EXPECT_EQ(o.notices, 0);
+             EXPECT_EQ(o.coinsOnDisk, 3) << "a fresh store, saving again";
+         }},
         {"hand-edited counters at their maximum",
          [](const std::filesystem::path& dir, Faults&) {
              SaveCoins(dir, 50);
