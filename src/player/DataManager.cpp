@@ -12,7 +12,9 @@
 
 #include "base/CalendarClock.h"
 #include "base/DataPaths.h"
+#include "base/GameError.h"
 #include "base/Log.h"
+#include "base/Saturating.h"
 #include "customization/CustomizeSpecBGMManager.h"
 #include "customization/CustomizeSpecBulletManager.h"
 #include "customization/CustomizeSpecPlaneManager.h"
@@ -49,6 +51,10 @@ constexpr const char* kRecordHash = "UserDataRecordHash";
 // The record of another id with unconfirmed changes, kept while a login shows a different record.
 constexpr const char* kStashedRecord = "UserDataUnsyncedOther";
 constexpr const char* kStashedId = "UserDataUnsyncedOtherID";
+
+// A lock held by another program usually goes within moments; only one that outlasts this many
+// attempts in a row (about ten seconds of retries) is worth telling the player about.
+constexpr int kLockedAttemptsBeforeNotice = 20;
 
 constexpr int32_t kFirstBoosterType = 1;
 constexpr int32_t kLastBoosterType = 6;
@@ -135,12 +141,43 @@ bool DataManager::TokenIssued() const {
 
 void DataManager::InitializeOnAwake(const std::filesystem::path& dataDir) {
     const std::filesystem::path dir = dataDir.empty() ? DataPaths::DataDir() : dataDir;
-    settings_ = std::make_unique<KeyValueStore>(dir / "settings.db");
-    progress_ = std::make_unique<KeyValueStore>(dir / "progress.db");
+    settings_ = OpenStore(dir / "settings.db");
+    progress_ = OpenStore(dir / "progress.db");
     LoadLocalData();
     todayPlayData_ = std::make_unique<TodayPlayData>(*settings_);
     todayPlayData_->Initialize();
     if (nSound != 0 && hooks_.pauseAudio) hooks_.pauseAudio(true);
+}
+
+std::unique_ptr<KeyValueStore> DataManager::OpenStore(const std::filesystem::path& file) {
+    std::unique_ptr<KeyValueStore> store;
+    try {
+        store = std::make_unique<KeyValueStore>(file);
+    } catch (const platform::StoreError& e) {
+        // Playing on without the saved progress would overwrite it later; the file stays untouched.
+        if (e.fault() == platform::StoreFault::Locked) {
+            throw GameError(Format("[DataManager] {0} is in use by another program; close it and start the game "
+                                   "again (nothing was changed): {1}",
+                                   file.string(), e.what()));
+        }
+        throw GameError(Format("[DataManager] cannot open {0}: {1}", file.string(), e.what()));
+    }
+    if (!store->SetAsideFile().empty()) {
+        const std::string message =
+            Format("[DataManager] {0} was damaged ({1}); kept as {2}, starting a fresh store", file.string(),
+                   store->SetAsideReason(), store->SetAsideFile().string());
+        Log::Error("{0}", message);
+        std::cerr << message << '\n';
+    }
+    if (!store->DamagedKeys().empty()) {
+        std::string keys;
+        for (const std::string& key : store->DamagedKeys()) keys += (keys.empty() ? "" : ", ") + key;
+        const std::string message =
+            Format("[DataManager] {0} holds values of the wrong kind, read as defaults: {1}", file.string(), keys);
+        Log::Error("{0}", message);
+        std::cerr << message << '\n';
+    }
+    return store;
 }
 
 void DataManager::LoadLocalData() {
@@ -244,6 +281,50 @@ void DataManager::SaveLocalData() {
     progress_->SetInt(kSyncedIndex, syncedIndex_);
     progress_->SetString(kRecordHash, ShortHash(record));
     transaction.Commit();
+    CheckSaveHealth();
+}
+
+bool DataManager::RetryPendingSaves() {
+    if (!settings_ || !progress_ || !HasUnsavedProgress()) return true;
+    settings_->RetryPendingWrites();
+    progress_->RetryPendingWrites();
+    CheckSaveHealth();
+    return !HasUnsavedProgress();
+}
+
+bool DataManager::HasUnsavedProgress() const {
+    return (settings_ && settings_->HasPendingWrites()) || (progress_ && progress_->HasPendingWrites());
+}
+
+void DataManager::CheckSaveHealth() {
+    const KeyValueStore* failing = nullptr;
+    for (const KeyValueStore* store : {progress_.get(), settings_.get()}) {
+        if (store && store->HasPendingWrites() && (!failing || store->FailedAttempts() > failing->FailedAttempts()))
+            failing = store;
+    }
+    if (!failing) {
+        if (saveFailureReported_) {
+            saveFailureReported_ = false;
+            const std::string message = "[DataManager] the progress kept in memory is saved again";
+            Log::Warning("{0}", message);
+            if (!DebugTool::LogFile().empty()) AppendLogLine(DebugTool::LogFile(), "Warning", message);
+            std::cerr << message << '\n';
+        }
+        return;
+    }
+    if (saveFailureReported_) return;
+    const platform::StoreFault fault = failing->LastFault().value_or(platform::StoreFault::Io);
+    if (fault == platform::StoreFault::Locked && failing->FailedAttempts() < kLockedAttemptsBeforeNotice) return;
+    saveFailureReported_ = true;
+    // A warning, not an error: an error ends the game, and the game can go on and save later.
+    const std::string message =
+        Format("[DataManager] cannot save the progress to {0} ({1}: {2}); it is kept in memory and saved as soon as "
+               "the store takes writes again",
+               failing->File().string(), platform::StoreFaultName(fault), failing->LastFaultMessage());
+    Log::Warning("{0}", message);
+    if (!DebugTool::LogFile().empty()) AppendLogLine(DebugTool::LogFile(), "Warning", message);
+    std::cerr << message << '\n';
+    if (hooks_.saveFailed) hooks_.saveFailed();
 }
 
 void DataManager::MarkRecordChanged() {
@@ -493,13 +574,13 @@ bool DataManager::UseCoin(int64_t nCoin) {
 }
 
 void DataManager::SaveItemCount(int32_t nAddItemCount) {
-    nGetItemCount += nAddItemCount;
+    nGetItemCount = SaturatingAdd(nGetItemCount, nAddItemCount);
     if (hooks_.accumulatedItemAchievement) hooks_.accumulatedItemAchievement(nAddItemCount);
     SaveLocalData();
 }
 
 void DataManager::SaveAdvPlayCounter(int32_t nAddCounter) {
-    nAdvPlayCount += nAddCounter;
+    nAdvPlayCount = SaturatingAdd(nAdvPlayCount, nAddCounter);
     SaveLocalData();
     if (hooks_.playCountAchievement) hooks_.playCountAchievement(nAdvPlayCount);
 }
@@ -514,13 +595,13 @@ void DataManager::SaveAdventureHighScore(int64_t nScore) {
 }
 
 void DataManager::IncreaseFeverCount() {
-    const int32_t total = progress_->GetInt(kFeverCount, 0) + 1;
+    const int32_t total = SaturatingAdd(progress_->GetInt(kFeverCount, 0), 1);
     progress_->SetInt(kFeverCount, total);
     if (hooks_.feverCountAchievement) hooks_.feverCountAchievement(total);
 }
 
 void DataManager::IncreaseBoosterUpgradeCount() {
-    const int32_t total = progress_->GetInt(kBoosterUpgrade, 0) + 1;
+    const int32_t total = SaturatingAdd(progress_->GetInt(kBoosterUpgrade, 0), 1);
     progress_->SetInt(kBoosterUpgrade, total);
     if (hooks_.boosterUpgradeAchievement) hooks_.boosterUpgradeAchievement(total);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Everything the game keeps on the device: settings, selections, statistics, the guest id and the
 // local copy of the user record. Every change is written to the stores before the operation
-// returns; changes the server must know are uploaded when a token is issued and the login step
-// has handled the record of the current id.
+// returns, or, when a store does not take it (locked, full disk, read-only), kept in memory and
+// written as soon as the store does; changes the server must know are uploaded when a token is
+// issued and the login step has handled the record of the current id.
 //
 // Stores (both in the data folder):
 //   settings.db  "Sound" "Vibration" "Language" "PermissionCheck" "GuestLogin" + the daily counters
@@ -70,6 +71,10 @@ public:
         std::function<void(int32_t total)> boosterUpgradeAchievement;
         std::function<void(int32_t owned)> planeCountAchievement;
         std::function<void(int32_t owned)> bulletCountAchievement;
+        // Saving has kept failing (full disk, read-only file, a lock that does not go away): tell the
+        // player once (start-up opens a notice). The progress stays in memory and is saved once the
+        // stores take writes again.
+        std::function<void()> saveFailed;
     };
 
     DataManager(UserDataManager& userData, ServerSync& server, Hooks hooks = {});
@@ -85,8 +90,13 @@ public:
     // the daily counters and pauses audio when sound is off.
     void InitializeOnAwake(const std::filesystem::path& dataDir = {});
     void LoadLocalData();
-    // One transaction on each store: a kill leaves the previous save or this one, never a mix.
+    // One transaction on each store: a kill leaves the previous save or this one, never a mix. A save
+    // the disk does not take is kept in memory and written by a later save or RetryPendingSaves.
     void SaveLocalData();
+    // Writes what the stores hold back (called every so many frames). True when nothing is pending.
+    bool RetryPendingSaves();
+    // Some progress is only in memory: a store did not take the last writes.
+    bool HasUnsavedProgress() const;
     void SaveServerData();
 
     // Settings and selection.
@@ -212,6 +222,10 @@ private:
     bool IsSkinRowUnowned(int32_t id) const;
     int32_t CountOwned(bool planes) const;
     void AddUnlockSkin(int32_t id, bool plane);
+    // Opens one store; a store that cannot be opened stops start-up with the reason for the player.
+    std::unique_ptr<KeyValueStore> OpenStore(const std::filesystem::path& file);
+    // After each save and retry: reports, once until saving works again, progress the disk did not take.
+    void CheckSaveHealth();
     // A "UserData" text that does not parse is kept under a key of its own before it is replaced.
     void KeepUnreadableRecord(const std::string& text, const std::string& error);
 
@@ -233,6 +247,8 @@ private:
     std::string loginHandledId_;
     bool loading_ = false;
     bool restoring_ = false;
+    // The failure to save has been reported and not yet resolved.
+    bool saveFailureReported_ = false;
     // The four settings as last written to the settings store.
     std::optional<std::array<int32_t, 4>> savedSettings_;
 };

@@ -5,16 +5,8 @@
 
 #include "base/GameError.h"
 #include "base/Log.h"
+#include "base/Saturating.h"
 #include "player/TimeManager.h"
-
-namespace {
-// Two balances joined: never past the largest number a balance can hold.
-int64_t AddCapped(int64_t a, int64_t b) {
-    int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT64_MAX : INT64_MIN;
-    return sum;
-}
-}  // namespace
 
 UserDataManager::UserDataManager(ServerSync& server, std::function<std::string()> deviceUniqueIdentifier)
     : server_(server), deviceUniqueIdentifier_(std::move(deviceUniqueIdentifier)) {
@@ -78,9 +70,9 @@ void UserDataManager::TakeServerCopy(UserData record, ServerCopy mode) {
     }
     if (mode == ServerCopy::AddLocalProgress) {
         const UserData& local = userData_;
-        record.CoinAmount = AddCapped(record.CoinAmount, local.CoinAmount);
-        record.RewardAdsCount = static_cast<int32_t>(
-            std::min<int64_t>(int64_t{record.RewardAdsCount} + local.RewardAdsCount, INT32_MAX));
+        // Never past the ceiling the server accepts, so the joined record can be uploaded.
+        record.CoinAmount = std::min(SaturatingAdd(record.CoinAmount, local.CoinAmount), ClientConstants::MaxCoinAmount);
+        record.RewardAdsCount = SaturatingAdd(record.RewardAdsCount, local.RewardAdsCount);
         for (int32_t skin : local.SkinList)
             if (!record.HasSkin(skin)) record.SkinList.push_back(skin);
         for (const auto& [type, level] : local.BoosterStatus) {
@@ -123,7 +115,8 @@ void UserDataManager::UpdateHighScore(int64_t score) {
 
 bool UserDataManager::AddCoin(int64_t amount) {
     if (amount < 0) throw GameError("음수의 코인을 추가할 수는 없다!");
-    userData_.CoinAmount += amount;
+    // The balance stops at the ceiling the server accepts, so no upload of ours is ever refused.
+    userData_.CoinAmount = std::min(SaturatingAdd(userData_.CoinAmount, amount), ClientConstants::MaxCoinAmount);
     return true;
 }
 
@@ -135,7 +128,7 @@ bool UserDataManager::UseCoin(int64_t amount) {
 }
 
 bool UserDataManager::IncreaseAdsShowCounter() {
-    userData_.RewardAdsCount += 1;
+    userData_.RewardAdsCount = SaturatingAdd(userData_.RewardAdsCount, 1);
     return true;
 }
 

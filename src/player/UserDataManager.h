@@ -55,7 +55,8 @@ public:
     void SetLastPacketTime(CalendarTime time);
     // Keeps the larger score, then always re-encodes the block into the record.
     void UpdateHighScore(int64_t score);
-    // Negative amounts throw GameError with the fixed messages; nothing changes then.
+    // Negative amounts throw GameError with the fixed messages; nothing changes then. The balance
+    // stops at ClientConstants::MaxCoinAmount.
     bool AddCoin(int64_t amount);
     bool UseCoin(int64_t amount);
     bool IncreaseAdsShowCounter();

@@ -8,6 +8,7 @@
 #include "ServerProcess.h"
 #include "SqliteUserStore.h"
 #include "base/Log.h"
+#include "data/ClientConstants.h"
 #include "net/NetworkAPI.h"
 #include "player/TimeManager.h"
 
@@ -186,6 +187,8 @@ TEST_F(ServerEndToEndTest, MalformedUploadsAreRefusedAndChangeNothing) {
     } cases[] = {
         {"not an object", RequestContent::array({1, 2}), 400},
         {"negative coins", RequestContent{{"CoinAmount", -5}}, 400},
+        {"coins above the ceiling", RequestContent{{"CoinAmount", ClientConstants::MaxCoinAmount + 1}}, 400},
+        {"coins of 2^63-1", RequestContent{{"CoinAmount", INT64_MAX}}, 400},
         {"fractional coins", RequestContent{{"CoinAmount", 1.5}}, 400},
         {"unknown skin", RequestContent{{"SkinList", {1001, 4242}}}, 400},
         {"unknown booster", RequestContent{{"BoosterStatus", {{"9", 1}}}}, 400},

@@ -72,6 +72,22 @@ TEST(ServerRecordTest, UploadsNeverTakeBackSkinsLevelsOrTheBestScore) {
     EXPECT_EQ(stored.OtherdataBase64, high900);
 }
 
+// Uploads above the balance ceiling are refused; a stored copy from before the ceiling is read as it.
+TEST(ServerRecordTest, CoinsStopAtTheCeiling) {
+    const SkinCatalog catalog({1001, 10001}, {});
+    std::string error;
+    const std::string atCeiling = "{\"CoinAmount\":" + std::to_string(MaxCoinAmount) + "}";
+    const std::string above = "{\"CoinAmount\":" + std::to_string(MaxCoinAmount + 1) + "}";
+    const std::string top = "{\"CoinAmount\":" + std::to_string(INT64_MAX) + "}";
+    ASSERT_TRUE(ReadProgress(atCeiling, catalog, error)) << error;
+    EXPECT_EQ(ReadProgress(atCeiling, catalog, error)->CoinAmount, MaxCoinAmount);
+    EXPECT_FALSE(ReadProgress(above, catalog, error));
+    EXPECT_NE(error.find("at most"), std::string::npos) << error;
+    EXPECT_FALSE(ReadProgress(top, catalog, error));
+    ASSERT_TRUE(ParseStoredProgress(top));
+    EXPECT_EQ(ParseStoredProgress(top)->CoinAmount, MaxCoinAmount);
+}
+
 TEST(ServerRecordTest, WritesTheGameRecordFormInOrder) {
     ServerFields server;
     server.UserIndex = 7;
