@@ -20,7 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "GameServer.h"
-#include "LoopbackServer.h"
+#include "common/LoopbackServer.h"
 #include "SqliteUserStore.h"
 #include "common/TempDir.h"
 
