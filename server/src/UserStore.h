@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Record.h"
 
@@ -27,6 +28,13 @@ struct AdView {
     int32_t adsType = 0;
     bool rewarded = false;
     int64_t atUnixSeconds = 0;
+};
+
+// Everything a store holds, for copying it into another store.
+struct StoreSnapshot {
+    std::vector<StoredUser> users;
+    std::vector<AdView> adViews;
+    int64_t lastUserIndex = 0;  // the highest index ever handed out, kept or not
 };
 
 class UserStore {
