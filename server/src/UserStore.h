@@ -44,7 +44,9 @@ public:
     // Reads the player's row (when absent and `createWith` is given, first makes one holding that
     // progress, with the next free user index and a fresh code), lets `change` modify it, and
     // writes it back, all in one transaction. An exception from `change` rolls everything back
-    // and propagates. nullopt when the player is absent and nothing is to be created.
+    // and propagates. nullopt when the player is absent and nothing is to be created. `change` may
+    // run more than once (a database store retries a transaction that lost a conflict), so it must
+    // only change the row it is given.
     using Change = std::function<void(StoredUser&)>;
     virtual std::optional<StoredUser> Modify(const std::string& product, const std::string& userId,
                                              const std::optional<Progress>& createWith, const Change& change) = 0;

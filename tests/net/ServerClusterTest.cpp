@@ -78,8 +78,10 @@ protected:
         dataDir = dir / "server-data";
     }
     // Nodes share the data folder, so they share the token secret and the certificate.
-    std::unique_ptr<nettest::ServerProcess> StartNode() {
-        return std::make_unique<nettest::ServerProcess>(dataDir, std::vector<std::string>{"--config", configFile});
+    std::unique_ptr<nettest::ServerProcess> StartNode(const std::string& clock = "") {
+        std::vector<std::string> args = {"--config", configFile};
+        if (!clock.empty()) args.insert(args.end(), {"--clock", clock});
+        return std::make_unique<nettest::ServerProcess>(dataDir, args);
     }
     std::string CaFile() const { return dataDir + "/server-cert.pem"; }
 
@@ -121,6 +123,22 @@ TEST_F(ServerClusterTest, EitherNodeAcceptsTheOthersTokensAndIndexesNeverCollide
     EXPECT_EQ(distinct.size(), indexes.size()) << "two players share a record index";
     EXPECT_GT(*distinct.begin(), 0) << "a new player was refused";
     EXPECT_EQ(distinct.count(index), 0u);
+}
+
+TEST_F(ServerClusterTest, ANodeWhoseClockLagsKeepsTheNewerDaysOffers) {
+    // Just after midnight on one node, still the day before on the other.
+    auto ahead = StartNode("2026-12-24T00:00:02Z");
+    auto behind = StartNode("2026-12-23T23:59:58Z");
+    Player onAhead(*ahead, CaFile(), "guest_A"), onBehind(*behind, CaFile(), "guest_A");
+    const std::string token = onAhead.IssueToken();
+    onAhead.UseToken(token);
+    onBehind.UseToken(token);
+    const auto [aheadStatus, today] = onAhead.Fetch();
+    ASSERT_EQ(aheadStatus, 200);
+    const auto [behindStatus, seen] = onBehind.Fetch();
+    ASSERT_EQ(behindStatus, 200);
+    for (const char* field : {"TodayFirstPacketTime", "TodayFreeSkin", "TimeLimitedFreeSkin"})
+        EXPECT_EQ(Record(seen)[field], Record(today)[field]) << field << " went back a day";
 }
 
 TEST_F(ServerClusterTest, AKilledNodeCostsTheSurvivorNothingAndNoAnsweredUploadIsLost) {
