@@ -283,6 +283,36 @@ TEST_F(ServerClusterTest, MigrateToCopiesTheSqliteStoreOnceAndTheCopyServes) {
     EXPECT_GT(Record(newRecord)["UserIndex"].get<int32_t>(), before.lastUserIndex);
 }
 
+TEST_F(ServerClusterTest, ADatabaseItCannotUseStopsTheServerAtStartWithoutShowingThePassword) {
+    const int port = nettest::SharedPostgres()->port();
+    struct Case {
+        const char* name;
+        std::string config;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"empty url", R"({"databaseUrl": ""})", 2, "bad value"},
+        {"nobody listening", R"({"databaseUrl": "postgresql://volley:s3cret@127.0.0.1:1/volley"})", 1, "cannot connect"},
+        {"no such database",
+         R"({"databaseUrl": "postgresql://volley:s3cret@127.0.0.1:)" + std::to_string(port) + R"(/absent"})", 1,
+         "cannot connect"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir / "bad.json") << c.config;
+        const std::string errors = dir / "errors.txt";
+        const std::string command = std::string(SV_BUILD_DIR "/volley-server --port 0 --data-dir ") + dataDir +
+                                    " --config " + (dir / "bad.json") + " >/dev/null 2>" + errors;
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        std::ifstream in(errors);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_EQ(text.find("s3cret"), std::string::npos) << "the password reached the log: " << text;
+    }
+}
+
 TEST_F(ServerClusterTest, MigrationsRunOnceUnderTheLockAndANewerDatabaseIsRefused) {
     const std::vector<Migration> two = {
         {1, "first", {"CREATE TABLE first_step (id INTEGER PRIMARY KEY)"}},
