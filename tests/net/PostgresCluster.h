@@ -42,12 +42,15 @@ inline std::filesystem::path PostgresBinDir() {
         if (!dir.empty() && usable(dir)) return dir;
     }
     fs::path best;
+    int bestVersion = -1;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator("/usr/lib/postgresql", ec)) {
-        const fs::path bin = entry.path() / "bin";
-        if (usable(bin) && (best.empty() || std::stoi(entry.path().filename().string()) >
-                                                std::stoi(best.parent_path().filename().string())))
-            best = bin;
+        const std::string name = entry.path().filename().string();
+        const int version = std::atoi(name.c_str());  // "15"; 0 for anything else
+        if (usable(entry.path() / "bin") && version > bestVersion) {
+            best = entry.path() / "bin";
+            bestVersion = version;
+        }
     }
     return best;
 }
