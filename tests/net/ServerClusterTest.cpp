@@ -46,6 +46,10 @@ public:
         if (!answer) return {-1, ""};
         return {answer->status, answer->status == 200 ? ReturnValue(answer->body) : std::string()};
     }
+    int FinishAd() {
+        const auto answer = http_.Post(("/user/K815/" + id_ + "/1/1").c_str(), auth_, "", "application/json");
+        return answer ? answer->status : -1;
+    }
     int Upload(int32_t index, int64_t coins) {
         const std::string body = R"({"CoinAmount":)" + std::to_string(coins) + R"(,"SkinList":[1001,10001]})";
         const auto answer = http_.Post(("/user/K815/" + id_ + "/" + std::to_string(index)).c_str(), auth_, body,
@@ -239,12 +243,14 @@ TEST_F(ServerClusterTest, MigrateToCopiesTheSqliteStoreOnceAndTheCopyServes) {
             const auto [status, record] = player.Fetch();
             ASSERT_EQ(status, 200);
             ASSERT_EQ(player.Upload(Record(record)["UserIndex"].get<int32_t>(), 100 + i), 200);
+            for (int ad = 0; ad < i; ++ad) ASSERT_EQ(player.FinishAd(), 200);
         }
         ASSERT_EQ(node.Stop(), 0);
     }
     SqliteUserStore sqlite(dataDir + "/volley-server.db");
     const StoreSnapshot before = sqlite.Snapshot();
     ASSERT_EQ(before.users.size(), 3u);
+    ASSERT_EQ(before.adViews.size(), 3u);
 
     const std::string command = std::string(SV_BUILD_DIR "/volley-server --data-dir ") + dataDir + " --migrate-to " + url +
                                 " >/dev/null 2>&1";
@@ -267,6 +273,7 @@ TEST_F(ServerClusterTest, MigrateToCopiesTheSqliteStoreOnceAndTheCopyServes) {
             EXPECT_EQ(copied->server.TodayFreeSkin, user.server.TodayFreeSkin);
             EXPECT_EQ(copied->progress, user.progress);
             EXPECT_EQ(copied->lastUuid, user.lastUuid);
+            EXPECT_EQ(copy.CountAdViews(user.server.UserIndex), sqlite.CountAdViews(user.server.UserIndex));
         }
     }
     // The same tokens work on a node of the copy, and a newcomer gets a fresh index.
