@@ -9,6 +9,15 @@ namespace {
 // Any fixed number works; it only has to be the same on every node.
 constexpr const char* MigrationLockKey = "715018";
 
+// On the way out of a failure: the first error is the one to report.
+void Quietly(PgConnection& connection, const std::string& sql) {
+    if (!connection.IsUsable()) return;
+    try {
+        connection.Execute(sql);
+    } catch (const std::exception&) {
+    }
+}
+
 }  // namespace
 
 const std::vector<Migration>& StoreMigrations() {
@@ -74,13 +83,13 @@ int ApplyMigrations(PgConnection& connection, const std::vector<Migration>& step
                 connection.Run("record_migration", {std::to_string(step.version), step.name});
                 connection.Execute("COMMIT");
             } catch (...) {
-                if (connection.IsUsable()) connection.Execute("ROLLBACK");
+                Quietly(connection, "ROLLBACK");
                 throw;
             }
             ++applied;
         }
     } catch (...) {
-        if (connection.IsUsable()) connection.Execute(std::string("SELECT pg_advisory_unlock(") + MigrationLockKey + ")");
+        Quietly(connection, std::string("SELECT pg_advisory_unlock(") + MigrationLockKey + ")");
         throw;
     }
     connection.Execute(std::string("SELECT pg_advisory_unlock(") + MigrationLockKey + ")");

@@ -76,9 +76,10 @@ players() {
   python3 "$here/server_cluster_players.py" "$2" "$1/server-cert.pem" "$PLAYERS" >"$work/players.lua"
 }
 
-# load NAME PORT CONNECTIONS SECONDS -> wrk's report in $work/NAME.wrk, answers per second in $work/NAME.seconds
+# load NAME PORT CONNECTIONS SECONDS [WRK_THREADS] -> wrk's report in $work/NAME.wrk, answers per second in
+# $work/NAME.seconds
 load() {
-  (cd "$work" && wrk -t "$THREADS" -c "$3" -d "${4}s" --timeout 5s --latency -s "$here/server_cluster_upload.lua" \
+  (cd "$work" && wrk -t "${5:-$THREADS}" -c "$3" -d "${4}s" --timeout 5s --latency -s "$here/server_cluster_upload.lua" \
     "https://127.0.0.1:$2" -- "$work/$1.seconds" >"$work/$1.wrk" 2>&1)
 }
 
@@ -123,6 +124,8 @@ same_records() {
 }
 
 half=$((RUN / 2))
+# Two nodes share the load generator's threads, so every run drives the nodes equally hard.
+split=$(( THREADS / 2 > 0 ? THREADS / 2 : 1 ))
 echo "== $PLAYERS players, $CONNECTIONS connections, ${RUN} s per run, wrk -t $THREADS; $(nproc) cores"
 
 # 1. One node on SQLite.
@@ -145,17 +148,17 @@ new_database
 start_node a "$work/shared" "$url"
 start_node b "$work/shared" "$url"
 players "$work/shared" "$a_port"
-load twoa "$a_port" $((CONNECTIONS / 2)) "$RUN" &
+load twoa "$a_port" $((CONNECTIONS / 2)) "$RUN" "$split" &
 wa=$!
-load twob "$b_port" $((CONNECTIONS / 2)) "$RUN"
+load twob "$b_port" $((CONNECTIONS / 2)) "$RUN" "$split"
 wait "$wa"
 report "two nodes, PostgreSQL" "$work/twoa.wrk" "$work/twob.wrk"
 same_records "$a_port" "$b_port" "$work/shared"
 
 # 4. The same, and node a is SIGKILLed halfway.
-load killa "$a_port" $((CONNECTIONS / 2)) "$RUN" &
+load killa "$a_port" $((CONNECTIONS / 2)) "$RUN" "$split" &
 wa=$!
-load killb "$b_port" $((CONNECTIONS / 2)) "$RUN" &
+load killb "$b_port" $((CONNECTIONS / 2)) "$RUN" "$split" &
 wb=$!
 sleep "$half"
 { kill -9 "$a_pid"; wait "$a_pid"; } 2>/dev/null || true
