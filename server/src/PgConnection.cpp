@@ -42,12 +42,15 @@ bool PgConnection::IsUsable() const { return connection_ && PQstatus(connection_
 PgResult PgConnection::Check(pg_result* result, const std::string& what) {
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return PgResult(result);
-    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    // Copied before PQclear, which frees the texts the result points to.
+    const char* field = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    std::string state = field ? field : "";
     std::string message = result ? PQresultErrorMessage(result) : PQerrorMessage(connection_);
     while (!message.empty() && message.back() == '\n') message.pop_back();
     PQclear(result);
     const bool lost = PQstatus(connection_) != CONNECTION_OK;
-    throw PgError("storage: " + what + ": " + message, state ? state : (lost ? "08006" : ""), lost);
+    if (state.empty() && lost) state = "08006";
+    throw PgError("storage: " + what + ": " + message, std::move(state), lost);
 }
 
 void PgConnection::Prepare(const std::string& name, const std::string& sql) {

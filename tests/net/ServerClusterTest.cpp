@@ -372,4 +372,40 @@ TEST_F(ServerClusterTest, DroppedConnectionsAreRetriedOnFreshOnes) {
     EXPECT_EQ(store.Find("K815", "guest_A")->progress.CoinAmount, 3);
 }
 
+TEST_F(ServerClusterTest, ASerialisationFailureIsRetriedNotReported) {
+    // Under SERIALIZABLE, a transaction that waited for another's row lock fails with 40001 once
+    // the other commits a change to that row; the store must run it again, not report it.
+    const std::string database = url.substr(url.rfind('/') + 1);
+    nettest::SharedPostgres()->Execute("ALTER DATABASE " + database + " SET default_transaction_isolation = 'serializable'");
+    PostgresUserStore store(url, 2);
+    store.Modify("K815", "guest_A", Progress{}, [](StoredUser&) {});
+
+    PgConnection holder(url);
+    holder.Execute("BEGIN");
+    holder.Execute("UPDATE users SET last_market = 7 WHERE user_id = 'guest_A'");
+    std::optional<StoredUser> changed;
+    std::string failure;
+    std::thread changer([&] {
+        try {
+            changed = store.Modify("K815", "guest_A", std::nullopt, [](StoredUser& user) { user.progress.CoinAmount += 5; });
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    });
+    // Commit only once the store's transaction is waiting for the row, so the conflict is certain.
+    PgConnection watcher(url);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (watcher.Execute("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()"
+                           " AND wait_event_type = 'Lock'").Int(0, 0) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    holder.Execute("COMMIT");
+    changer.join();
+
+    EXPECT_EQ(failure, "");
+    ASSERT_TRUE(changed.has_value());
+    EXPECT_EQ(changed->progress.CoinAmount, 5);
+    EXPECT_EQ(changed->lastMarket, 7) << "the retry did not read the other transaction's change";
+}
+
 }  // namespace
