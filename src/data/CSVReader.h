@@ -47,6 +47,12 @@ public:
 
 class CSVReaderBase {
 public:
+    // Limits on one table, far above the shipped ones (the largest is 28 KB, about 300 rows and 12 columns);
+    // a table over one fails naming the file (and the line of the first row over it).
+    static constexpr size_t MaxFileBytes = 1024 * 1024;
+    static constexpr size_t MaxRows = 10000;
+    static constexpr size_t MaxCellsPerRow = 256;
+
     CSVReaderBase(std::string fileName, std::vector<uint8_t> bytes);
     CSVReaderBase(std::string fileName, std::string_view text);
 
