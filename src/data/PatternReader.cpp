@@ -235,7 +235,10 @@ void PatternReader::GetAllReadPatterns() {
     std::vector<Patterns> loaded;
     for (const std::string& path : platform::Resources::ListFolder("Patterns")) {
         const auto resource = platform::Resources::LoadText(path);
-        if (!resource) throw GameError("Can't read TextAsset File:" + path);
+        if (!resource) {
+            throw GameError("Can't read TextAsset File:" + path + " (" + (platform::Resources::Root() / path).string() +
+                            ".txt cannot be read)");
+        }
         loaded.push_back(ReadPatternsAll(resource->file.string(), resource->text()));
     }
     PatternsList = std::move(loaded);

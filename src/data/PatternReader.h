@@ -66,6 +66,7 @@ public:
     static constexpr size_t MaxFileBytes = 256 * 1024;
     static constexpr int32_t FeverMapId = 200;
     static constexpr int32_t FirstMapId = 101;  // the map every run starts on
+    static constexpr int32_t MapCount = 5;      // the regular maps: 101 to 105
 
     // A reader with every pattern of the resource folder "Patterns" loaded.
     static std::unique_ptr<PatternReader> Create();

@@ -80,6 +80,12 @@ TEST(Startup, BrokenOrMissingTableStopsWithItsName) {
         {"scene document of 50 MB", "scenes/Loading.json",
          R"({"name": "A", "children": [)" + std::string(50 * 1024 * 1024, ' ') + "]}", {"scenes/Loading.json", "at most"}},
         {"pattern of 600,000 rows", "Patterns/zz_long.txt", longPattern, {"zz_long.txt:515", "600000 rows"}},
+        // Runs that would never end.
+        {"blocks that never fall", "StageSpec_Data.csv",
+         "Stage,BlockLifeIncreaseRatio,PatternLevelMin,PatternLevelMax,PatternCount,PatternInterval,StageInterval,"
+         "DefaultBlockSpeed\n1,0,1,1,3,4,2.5,1\n2,0.1,1,1,3,4,2.5,1e999\n",
+         {"StageSpec_Data.csv:3", "DefaultBlockSpeed"}},
+        {"a broken recipe", "SFX/coin.sfx", "tempo 120\ntempoo 3\n", {"SFX/coin.sfx:2", "unknown keyword"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -364,7 +364,10 @@ TEST_F(SpecHolders, FailuresStopWithTheTableAndRow) {
         SpecManager<StageSpec> missing("StageSpec_Map");
         FAIL() << "a missing table must not load";
     } catch (const GameError& e) {
-        EXPECT_STREQ("Can't read TextAsset File:StageSpec_Map", e.what());
+        // The message the game has always given, and the file it looked for.
+        EXPECT_EQ("Can't read TextAsset File:StageSpec_Map (" + (root_ / "StageSpec_Map").string() +
+                      ".csv (or .txt, .json) does not exist)",
+                  e.what());
     }
     Write("StageSpec_Data.csv", "Stage,PatternCount\n1,5\n\n2\n");
     try {
