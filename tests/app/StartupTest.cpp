@@ -54,6 +54,9 @@ TEST(Startup, SmallDataSetStartsAndRunsItsFrames) {
     EXPECT_EQ("", run.out);
     EXPECT_TRUE(fs::exists(data.path() / "settings.db"));
     EXPECT_TRUE(fs::exists(data.path() / "progress.db"));
+    // Closed cleanly: the stores' logs are folded in and removed at a normal exit.
+    for (const char* left : {"progress.db-wal", "settings.db-wal", "progress.db-shm", "settings.db-shm"})
+        EXPECT_FALSE(fs::exists(data.path() / left)) << left;
 }
 
 TEST(Startup, BrokenOrMissingTableStopsWithItsName) {
