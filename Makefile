@@ -3,9 +3,11 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 30
+# Inputs up to 1 MB: the readers' own limits (a scene document's 1 MiB, a pattern's 256 KiB) are inside it.
+FUZZ_MAX_LEN ?= 1048576
 FUZZ_BUILD ?= build-fuzz
 
-.PHONY: setup configure build play test bench fuzz package clean
+.PHONY: setup configure build play test bench fuzz fuzz-long package clean
 
 setup:
 	@bash scripts/setup
@@ -45,8 +47,13 @@ fuzz: setup
 	    name=$${t#fuzz_}; corpus=$(FUZZ_BUILD)/corpus/$$name; mkdir -p $$corpus; \
 	    seeds=""; [ -d fuzz/corpus/$$name ] && seeds=fuzz/corpus/$$name; \
 	    echo "== $$t for $(FUZZ_SECONDS) s"; \
-	    ./$(FUZZ_BUILD)/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 $$corpus $$seeds || exit 1; \
+	    ./$(FUZZ_BUILD)/$$t -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) -timeout=10 -rss_limit_mb=2048 \
+	      $$corpus $$seeds || exit 1; \
 	  done
+
+# Every target for ten minutes (about 1.5 hours in all); not part of CI.
+fuzz-long:
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=600
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

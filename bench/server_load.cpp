@@ -49,7 +49,9 @@ void ServerLoad(benchmark::State& state) {
     const TempDir folder("sv-load-");
     const std::filesystem::path& dir = folder.path();
     ServerOptions options = LoopbackServerOptions(dir);
-    options.threads = 64;
+    // Every simulated player connects from 127.0.0.1, so the per-address cap is lifted to the number of players.
+    options.threads = std::max(64, clients + 8);
+    options.maxConnectionsPerAddress = clients + 8;
     std::string problem;
     SkinCatalog catalog = SkinCatalog::Load(options.resourcesDir, problem);
 

@@ -2,9 +2,20 @@
 
 #include <httplib.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <iostream>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -53,6 +64,49 @@ const char* DefaultMessage(int status) {
     }
 }
 
+// The HTTP layer's server with its listening socket in reach, for the socket options it does not set itself.
+class Listener final : public httplib::SSLServer {
+public:
+    using httplib::SSLServer::SSLServer;
+    int ListeningSocket() const { return svr_sock_; }
+};
+
+// Every connection runs on a thread of its own, from the first byte to its close, and only up to `limit` at
+// once; later connections wait for a thread. Threads are made as connections need them and kept.
+class ConnectionThreads final : public httplib::TaskQueue {
+public:
+    ConnectionThreads(size_t limit, std::shared_ptr<ConnectionCounter> counter)
+        : limit_(limit), counter_(std::move(counter)) {}
+
+    void enqueue(std::function<void()> connection) override {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(connection));
+        if (jobs_.size() > idle_ && workers_.size() < limit_) workers_.emplace_back([this] { Work(); });
+        else wake_.notify_one();
+    }
+
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& worker : workers_) worker.join();
+    }
+
+private:
+    void Work();
+
+    const size_t limit_;
+    std::shared_ptr<ConnectionCounter> counter_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> workers_;
+    size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
 // A new player owns the default plane and bullet, as the game itself assumes.
 Progress NewProgress() {
     Progress progress;
@@ -62,6 +116,58 @@ Progress NewProgress() {
 
 }  // namespace
 
+// Open connections per address, counted from their first request (a connection that sends nothing holds
+// no more than a thread, and only for the read time-out). A connection is counted on the thread that serves
+// it, so the thread knows which address to give back when the connection ends.
+class ConnectionCounter {
+public:
+    explicit ConnectionCounter(int perAddress) : perAddress_(perAddress) {}
+
+    // For every request, on the connection's thread; false when the address already has its share.
+    bool Admit(const std::string& address) {
+        if (!current_.empty()) return true;
+        std::lock_guard lock(mutex_);
+        int& count = counts_[address];
+        if (count >= perAddress_) return false;
+        ++count;
+        current_ = address;
+        return true;
+    }
+    // On the connection's thread, once the connection is closed.
+    void Release() {
+        if (current_.empty()) return;
+        std::lock_guard lock(mutex_);
+        if (auto it = counts_.find(current_); it != counts_.end() && --it->second <= 0) counts_.erase(it);
+        current_.clear();
+    }
+
+private:
+    static thread_local std::string current_;  // the address this thread's connection is counted under
+    const int perAddress_;
+    std::mutex mutex_;
+    std::map<std::string, int> counts_;
+};
+thread_local std::string ConnectionCounter::current_;
+
+namespace {
+void ConnectionThreads::Work() {
+    while (true) {
+        std::function<void()> connection;
+        {
+            std::unique_lock lock(mutex_);
+            ++idle_;
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            --idle_;
+            if (jobs_.empty()) return;
+            connection = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        connection();
+        counter_->Release();
+    }
+}
+}  // namespace
+
 GameServer::GameServer(const ServerOptions& options, std::unique_ptr<UserStore> store, SkinCatalog catalog,
                        TokenIssuer tokens, ServerClock clock)
     : options_(options),
@@ -69,13 +175,14 @@ GameServer::GameServer(const ServerOptions& options, std::unique_ptr<UserStore> 
       catalog_(std::move(catalog)),
       tokens_(std::move(tokens)),
       clock_(clock),
-      http_(std::make_unique<httplib::SSLServer>(options.certificateFile.c_str(), options.keyFile.c_str())) {
-    const int threads = options_.threads;
-    http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+      http_(std::make_unique<Listener>(options.certificateFile.c_str(), options.keyFile.c_str())),
+      connections_(std::make_shared<ConnectionCounter>(options.maxConnectionsPerAddress)) {
+    const auto threads = static_cast<size_t>(options_.threads);
+    http_->new_task_queue = [threads, counter = connections_] { return new ConnectionThreads(threads, counter); };
     http_->set_tcp_nodelay(true);
     http_->set_keep_alive_max_count(1000);
-    http_->set_keep_alive_timeout(5);
-    http_->set_read_timeout(5, 0);
+    http_->set_keep_alive_timeout(options_.keepAliveSeconds);
+    http_->set_read_timeout(options_.readTimeoutSeconds, 0);
     http_->set_write_timeout(5, 0);
     http_->set_payload_max_length(options_.maxBodyBytes);
     if (options_.accessLog) {
@@ -94,8 +201,18 @@ GameServer::~GameServer() = default;
 
 bool GameServer::IsValid() const { return http_->is_valid(); }
 int GameServer::Bind() {
-    return options_.port == 0 ? http_->bind_to_any_port(options_.bindAddress)
-                              : (http_->bind_to_port(options_.bindAddress, options_.port) ? options_.port : -1);
+    const int port = options_.port == 0 ? http_->bind_to_any_port(options_.bindAddress)
+                                        : (http_->bind_to_port(options_.bindAddress, options_.port) ? options_.port : -1);
+    if (port < 0) return port;
+    const int sock = static_cast<Listener&>(*http_).ListeningSocket();
+    // The HTTP layer listens with a backlog of a handful: a burst of connections would be refused.
+    ::listen(sock, SOMAXCONN);
+    // A connection that sends nothing (no TLS hello) stays with the kernel for this long instead of a thread.
+    if (options_.deferAcceptSeconds > 0) {
+        const int seconds = options_.deferAcceptSeconds;
+        ::setsockopt(sock, IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds);
+    }
+    return port;
 }
 bool GameServer::Listen() { return http_->listen_after_bind(); }
 void GameServer::Stop() { http_->stop(); }
@@ -248,6 +365,33 @@ void GameServer::Routes() {
                     store_->AddAdView(AdView{user->server.UserIndex, adsType, rewarded, clock_.UnixSeconds()});
                     return std::string();
                 }));
+
+    // Before any body is read. Compressed bodies are refused: the HTTP layer would unpack one whole, with no
+    // limit, before its size is known. A body needs its length up front: without one the layer reads until
+    // the connection closes.
+    http_->set_pre_routing_handler([this, respond](const Request& request, Response& response) {
+        const auto refuse = [&](int status, const std::string& message) {
+            response.set_header("Connection", "close");
+            respond(response, status, "", message);
+            return httplib::Server::HandlerResponse::Handled;
+        };
+        if (!connections_->Admit(request.remote_addr))
+            return refuse(503, "too many connections from this address");
+        if (request.has_header("Content-Encoding") && request.get_header_value("Content-Encoding") != "identity")
+            return refuse(413, "compressed request bodies are not accepted");
+        if (request.method == "POST" && (request.has_header("Transfer-Encoding") || !request.has_header("Content-Length")))
+            return refuse(411, "a request body needs a Content-Length");
+        // The HTTP layer would first read and drop the whole body (or wait for it until the time-out).
+        if (request.has_header("Content-Length")) {
+            const std::string length = request.get_header_value("Content-Length");
+            uint64_t bytes = 0;
+            const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), bytes);
+            if (error != std::errc() || end != length.data() + length.size())
+                return refuse(400, "the Content-Length is not a number");
+            if (bytes > options_.maxBodyBytes) return refuse(413, DefaultMessage(413));
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
 
     // Unknown paths, oversized bodies and other refusals made by the HTTP layer get the envelope too.
     http_->set_error_handler(httplib::Server::HandlerWithResponse(

@@ -17,6 +17,8 @@ class SSLServer;
 
 namespace volleyserver {
 
+class ConnectionCounter;
+
 class GameServer {
 public:
     GameServer(const ServerOptions& options, std::unique_ptr<UserStore> store, SkinCatalog catalog,
@@ -41,6 +43,7 @@ private:
     TokenIssuer tokens_;
     ServerClock clock_;
     std::unique_ptr<httplib::SSLServer> http_;
+    std::shared_ptr<ConnectionCounter> connections_;
 };
 
 }  // namespace volleyserver

@@ -54,11 +54,16 @@ std::string ApplyConfig(const std::filesystem::path& file, ServerOptions& option
         } else if (key == "resourcesDir") ok = path(value, options.resourcesDir);
         else if (key == "maxBodyBytes") ok = integer(value, 1024, 64ll * 1024 * 1024, options.maxBodyBytes);
         else if (key == "tokenValidDays") ok = integer(value, 1, 3650, options.tokenValidDays);
-        else if (key == "threads") ok = integer(value, 1, 256, options.threads);
+        else if (key == "threads") ok = integer(value, 1, 4096, options.threads);
         else if (key == "accessLog") {
             ok = value.is_boolean();
             if (ok) options.accessLog = value.get<bool>();
         }
+        else if (key == "maxConnectionsPerAddress") ok = integer(value, 1, 4096, options.maxConnectionsPerAddress);
+        else if (key == "readTimeoutSeconds") ok = integer(value, 1, 60, options.readTimeoutSeconds);
+        else if (key == "keepAliveSeconds") ok = integer(value, 1, 60, options.keepAliveSeconds);
+        else if (key == "deferAcceptSeconds") ok = integer(value, 0, 60, options.deferAcceptSeconds);
+        else if (key == "databaseConnections") ok = integer(value, 1, 1024, options.databaseConnections);
         else return "unknown key \"" + key + "\" in " + file.string();
         if (!ok) return "bad value for \"" + key + "\" in " + file.string();
     }
@@ -72,7 +77,9 @@ const char* ServerUsage() {
            "  --help            show this text\n"
            "  --config FILE     settings file (JSON): port, bindAddress, dataDir, certificateFile, keyFile,\n"
            "                    tokenSecretFile, databaseFile, databaseUrl, resourcesDir, maxBodyBytes,\n"
-           "                    tokenValidDays, threads, accessLog\n"
+           "                    tokenValidDays, threads, accessLog, maxConnectionsPerAddress,\n"
+           "                    readTimeoutSeconds, keepAliveSeconds, deferAcceptSeconds,\n"
+           "                    databaseConnections\n"
            "  --data-dir DIR    where the store, token secret and certificate live\n"
            "                    (default: skyvolley-server/ in $XDG_DATA_HOME or ~/.local/share)\n"
            "  --port N          port to listen on (default 8443; 0 picks a free one)\n"

@@ -26,10 +26,21 @@ struct ServerOptions {
     size_t maxBodyBytes = 64 * 1024;        // larger request bodies are refused with 413
     int tokenValidDays = 30;
     bool accessLog = false;                 // one line per request on standard output
-    int threads = 64;                       // request handler threads; each open connection holds one
+    int threads = 512;                      // connection threads at most; each open connection holds one
     std::optional<ServerTime> clockStart;   // `--clock`: the calendar's start
     std::string migrateTo;                  // `--migrate-to URL`: copy the SQLite store there and exit
     std::vector<std::string> products = {ClientConstants::ProductCode};
+    // Connection limits (server/README.md, "Limits"): an address with this many connections that have sent
+    // a request gets 503 on the next; a connection is closed after this long without the next byte of a
+    // request (headers or body) and after this long idle between requests; a connection that sends nothing
+    // at all is not taken from the kernel for deferAcceptSeconds.
+    int maxConnectionsPerAddress = 32;
+    int readTimeoutSeconds = 5;
+    int keepAliveSeconds = 2;
+    int deferAcceptSeconds = 5;
+    // PostgreSQL connections per node at most. Not `threads`: most connection threads are waiting on their
+    // players, and PostgreSQL's own connection limit (100 by default) is shared by every node.
+    int databaseConnections = 32;
 };
 
 struct ParsedOptions {

@@ -37,7 +37,7 @@ void EnsureCertificate(const ServerOptions& options) {
 
 std::unique_ptr<UserStore> OpenStore(const ServerOptions& options) {
     if (options.databaseUrl.empty()) return std::make_unique<SqliteUserStore>(options.databaseFile);
-    return std::make_unique<PostgresUserStore>(options.databaseUrl, options.threads);
+    return std::make_unique<PostgresUserStore>(options.databaseUrl, options.databaseConnections);
 }
 
 // `--migrate-to URL`: the SQLite store is read whole and written in one transaction, so a copy

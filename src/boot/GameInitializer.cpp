@@ -1,6 +1,7 @@
 #include "boot/GameInitializer.h"
 
 #include "base/Log.h"
+#include "data/RunSafety.h"
 #include "gameplay/BoosterManager.h"
 #include "gameplay/GamePlayManager.h"
 #include "net/NetworkAPI.h"
@@ -8,12 +9,14 @@
 #include "platform/Application.h"
 #include "platform/Audio.h"
 #include "platform/Engine.h"
+#include "platform/Resources.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "player/DataManager.h"
 #include "player/ServerSync.h"
 #include "player/UserDataManager.h"
 #include "presentation/SoundManager.h"
+#include "presentation/synth/SfxRecipe.h"
 #include "registry/GameInstance.h"
 #include "screens/BotSession.h"
 #include "screens/CoinUIManager.h"
@@ -86,6 +89,15 @@ void GameInitializer::Awake() {
     // 3. The registry and every table, then the game services (a guest until sign-in exists here).
     GameInstance::SetLanguageSource([this] { return static_cast<LanguageType>(data_->GetLanguage()); });
     GameInstance& registry = GameInstance::InitializeFromAwake(options_.seed);
+    // The game's own data set must give runs that end (test worlds bring partial tables of their own).
+    CheckRunsCanEnd(registry.stageSpecManager(), registry.patternReader());
+    // Sounds are rendered later, off the frame; a broken recipe is found now, while the game can still say which.
+    for (const char* folder : {"SFX", "BGM"}) {
+        for (const std::string& path : platform::Resources::ListFolder(folder)) {
+            const auto recipe = platform::Resources::LoadText(path);
+            if (recipe && recipe->file.extension() == ".sfx") (void)synth::ParseRecipe(recipe->text(), recipe->file.string());
+        }
+    }
     SocialManager::Initialize();
     data_->SetSkinTables(&registry.customizeSpecPlaneManager(), &registry.customizeSpecBulletManager(),
                          &registry.customizeSpecBGMManager());

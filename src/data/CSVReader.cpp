@@ -358,11 +358,25 @@ size_t CSVReaderBase::LineAt(size_t offset) const {
 }
 
 std::pair<TitleIndexMap, std::vector<CSVRow>> CSVReaderBase::ReadRows() {
+    if (mBuffer.size() > MaxFileBytes) {
+        throw TableReadError(Format("the file is {0} bytes; a table may hold at most {1}", mBuffer.size(), MaxFileBytes));
+    }
     const auto header = ReadRawCSVFile();
     if (!header) throw TableReadError("the file has no header row (it is empty or blank)");
+    auto checkWidth = [&](size_t cells) {
+        if (cells > MaxCellsPerRow) {
+            throw TableReadError(Format("line {0}: the row has {1} cells; a row may have at most {2}",
+                                        LineAt(mRowOffset), cells, MaxCellsPerRow));
+        }
+    };
+    checkWidth(header->size());
     std::pair<TitleIndexMap, std::vector<CSVRow>> result;
     result.first = SetTitleIndexMap(*header);
     while (const auto cells = ReadRawCSVFile()) {
+        checkWidth(cells->size());
+        if (result.second.size() == MaxRows) {
+            throw TableReadError(Format("line {0}: a table may have at most {1} rows", LineAt(mRowOffset), MaxRows));
+        }
         CSVRow& row = result.second.emplace_back();
         size_t length = 0;
         for (const std::string& cell : *cells) length += cell.size();

@@ -47,6 +47,12 @@ public:
 
 class CSVReaderBase {
 public:
+    // Limits on one table, far above the shipped ones (the largest is 28 KB, about 300 rows and 12 columns);
+    // a table over one fails naming the file (and the line of the first row over it).
+    static constexpr size_t MaxFileBytes = 1024 * 1024;
+    static constexpr size_t MaxRows = 10000;
+    static constexpr size_t MaxCellsPerRow = 256;
+
     CSVReaderBase(std::string fileName, std::vector<uint8_t> bytes);
     CSVReaderBase(std::string fileName, std::string_view text);
 
@@ -74,6 +80,8 @@ public:
 
     // After ReadCSV yielded no list: the reason, naming the file and the line.
     const std::string& FailureText() const { return mFailure; }
+    // After ReadCSV yielded a list: the file line of each record's row.
+    const std::vector<size_t>& RowLines() const { return mRowLines; }
 
 protected:
     // Converts a data cell's text (already trimmed) by the field's kind. False with `error` set when
@@ -106,6 +114,9 @@ private:
     std::string mLine;  // the row's text, lines joined while a quoted cell is open
     size_t mRowOffset = 0;
     std::string mFailure;
+protected:
+    std::vector<size_t> mRowLines;
+private:
     mutable size_t mLineCountOffset = 0;  // LineAt counted lines up to here
     mutable size_t mLineCount = 1;
 };
@@ -120,7 +131,10 @@ public:
     std::optional<std::vector<T>> ReadCSV() {
         try {
             const auto [titleIndexMap, rows] = ReadRows();
-            return GenSpecList(titleIndexMap, rows);
+            auto records = GenSpecList(titleIndexMap, rows);
+            mRowLines.clear();
+            for (const CSVRow& row : rows) mRowLines.push_back(LineAt(row.offset));
+            return records;
         } catch (const TableReadError& e) {
             Fail(e.what());
             return std::nullopt;

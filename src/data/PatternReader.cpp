@@ -61,7 +61,19 @@ public:
     Patterns Parse() {
         Patterns pattern;
         pattern.fileName = std::string(fileName_);
-        std::vector<LineData> rows(static_cast<size_t>(PatternReader::LineNumCheck(text_)));
+        const int32_t rowCount = PatternReader::LineNumCheck(text_);
+        if (rowCount > PatternReader::MaxRows) {
+            lineNumber_ = LineOfRow(PatternReader::MaxRows + 1);
+            Fail("the pattern has " + std::to_string(rowCount) + " rows (\"Line\" words); at most " +
+                 std::to_string(PatternReader::MaxRows) + " are allowed, and this is row " +
+                 std::to_string(PatternReader::MaxRows + 1));
+        }
+        if (text_.size() > PatternReader::MaxFileBytes) {
+            lineNumber_ = 1;
+            Fail("the file is " + std::to_string(text_.size()) + " bytes; a pattern may hold at most " +
+                 std::to_string(PatternReader::MaxFileBytes));
+        }
+        std::vector<LineData> rows(static_cast<size_t>(rowCount));
         int32_t row = -1;
 
         std::string_view rest = text_;
@@ -112,6 +124,19 @@ private:
             if (!IsBlank(c)) line_.push_back(c);
         }
         return true;
+    }
+
+    // The file line that holds the n-th "Line" word (from 1), as LineNumCheck counts them.
+    int LineOfRow(int32_t n) const {
+        size_t at = text_.find("Line");
+        for (int32_t i = 1; i < n && at != std::string_view::npos; ++i) at = text_.find("Line", at + 4);
+        const std::string_view before = text_.substr(0, at == std::string_view::npos ? text_.size() : at);
+        int line = 1;
+        for (size_t i = 0; i < before.size(); ++i) {
+            // CR LF, LF and CR each end a line, as NextLine reads them.
+            if (before[i] == '\n' || (before[i] == '\r' && (i + 1 >= before.size() || before[i + 1] != '\n'))) ++line;
+        }
+        return line;
     }
 
     [[noreturn]] void Fail(std::string reason) const {
@@ -210,7 +235,10 @@ void PatternReader::GetAllReadPatterns() {
     std::vector<Patterns> loaded;
     for (const std::string& path : platform::Resources::ListFolder("Patterns")) {
         const auto resource = platform::Resources::LoadText(path);
-        if (!resource) throw GameError("Can't read TextAsset File:" + path);
+        if (!resource) {
+            throw GameError("Can't read TextAsset File:" + path + " (" + (platform::Resources::Root() / path).string() +
+                            ".txt cannot be read)");
+        }
         loaded.push_back(ReadPatternsAll(resource->file.string(), resource->text()));
     }
     PatternsList = std::move(loaded);

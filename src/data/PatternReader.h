@@ -12,6 +12,7 @@
 // rows is the number of times the word "Line" occurs in the file (comments too); rows that receive
 // no block stay empty and only take up space. A file that breaks the format throws
 // `PatternFormatError` naming the file and its line, and the game does not start.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,8 +59,14 @@ private:
 
 class PatternReader {
 public:
+    // Limits on one file, far above the shipped patterns (at most 15 rows, 7 KB): every row of a pattern is
+    // walked while it is on the screen, so a pattern of thousands of rows slows every frame. Over either the
+    // file is refused naming the file and the line.
+    static constexpr int32_t MaxRows = 256;
+    static constexpr size_t MaxFileBytes = 256 * 1024;
     static constexpr int32_t FeverMapId = 200;
     static constexpr int32_t FirstMapId = 101;  // the map every run starts on
+    static constexpr int32_t MapCount = 5;      // the regular maps: 101 to 105
 
     // A reader with every pattern of the resource folder "Patterns" loaded.
     static std::unique_ptr<PatternReader> Create();

@@ -17,9 +17,11 @@ using SpecList = std::vector<std::shared_ptr<T>>;
 // Reads `bytes` as a table named `specPath` in messages; throws GameError naming the table and the row
 // (file line) that broke it when the table cannot be read. `file`, when known, is added to the message.
 template <TableRecord T>
-SpecList<T> ReadSpecList(std::string specPath, std::vector<uint8_t> bytes, std::string_view file = {}) {
+SpecList<T> ReadSpecList(std::string specPath, std::vector<uint8_t> bytes, std::string_view file = {},
+                         std::vector<size_t>* rowLines = nullptr) {
     CSVReader<T> reader(std::move(specPath), std::move(bytes));
     auto records = reader.ReadCSV();
+    if (records && rowLines) *rowLines = reader.RowLines();
     if (!records) {
         if (file.empty()) throw GameError(reader.FailureText());
         throw GameError(reader.FailureText() + " (file " + std::string(file) + ")");
@@ -35,7 +37,8 @@ class SpecManager {
 public:
     explicit SpecManager(std::string_view specPath) {
         TextFileAsset asset = TextFileAsset::Load(specPath);
-        list = ReadSpecList<T>(std::string(specPath), asset.bytes(), asset.filePath());
+        file = asset.filePath();
+        list = ReadSpecList<T>(std::string(specPath), asset.bytes(), asset.filePath(), &rowLines);
         asset.UnloadAsset();
     }
     // The resource path is the two strings joined as they are.
@@ -45,6 +48,9 @@ public:
     // A new list holding the same records.
     SpecList<T> GetAllSpecList() const { return list; }
     const SpecList<T>& GetAllSpecListReadOnly() const { return list; }
+
+    std::string file;                 // the file it was read from
+    std::vector<size_t> rowLines;     // the file line of each record
 
 private:
     SpecList<T> list;

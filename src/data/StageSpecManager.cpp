@@ -11,8 +11,11 @@ std::unique_ptr<StageSpecManager> StageSpecManager::Create() {
 }
 
 void StageSpecManager::Initialize() {
-    specList = SpecManager<StageSpec>(TablePath).GetAllSpecList();
-    if (specList.empty()) throw GameError(std::string(TablePath) + " has no stages");
+    SpecManager<StageSpec> table(TablePath);
+    specList = table.GetAllSpecList();
+    fileName = table.file;
+    rowLines = table.rowLines;
+    if (specList.empty()) throw GameError(std::string(TablePath) + " has no stages (" + fileName + " has no data rows)");
     maxStageIndex = specList.front()->Stage;
     for (const auto& row : specList) maxStageIndex = std::max(maxStageIndex, row->Stage);
 }

@@ -28,6 +28,8 @@ public:
 
     SpecList<StageSpec> specList;
     int32_t maxStageIndex = 0;
+    std::string fileName;              // where the table was read from, for messages
+    std::vector<size_t> rowLines;      // the file line of each row of specList
 
 private:
     const StageSpec& RowFor(int32_t stageIndex) const;

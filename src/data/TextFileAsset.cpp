@@ -5,7 +5,13 @@
 TextFileAsset TextFileAsset::Load(std::string_view path) {
     TextFileAsset asset;
     asset.textAsset = platform::Resources::LoadText(path);
-    if (!asset.textAsset) throw GameError("Can't read TextAsset File:" + std::string(path));
+    if (!asset.textAsset) {
+        const auto found = platform::Resources::Find(path);
+        const std::string file = found ? found->string() + " cannot be read"
+                                       : (platform::Resources::Root() / std::string(path)).string() +
+                                             ".csv (or .txt, .json) does not exist";
+        throw GameError("Can't read TextAsset File:" + std::string(path) + " (" + file + ")");
+    }
     return asset;
 }
 

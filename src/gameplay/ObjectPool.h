@@ -12,6 +12,7 @@
 #include "base/Log.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "platform/Resources.h"
 #include "platform/Scene.h"
 #include "platform/Task.h"
 
@@ -52,7 +53,11 @@ public:
         templatePath_ = std::string(templatePath);
         container = &platform::Scene::CreateObject("POOL_" + templatePath_, parent);
         platform::GameObject* made = platform::Scene::Instantiate(templatePath_, container);
-        if (!made) throw GameError("[ObjectPool] no template \"" + templatePath_ + "\"");
+        if (!made) {
+            throw GameError("[ObjectPool] no template \"" + templatePath_ + "\" (" +
+                            (platform::Resources::Root() / "scenes" / (templatePath_ + ".json")).string() +
+                            " does not exist)");
+        }
         made->SetActive(false);
         source = EnsureComponent(*made);
         maxAmount = count;

@@ -46,7 +46,7 @@ struct PlayConstants {
 
     static constexpr int FeverMapId = PatternReader::FeverMapId;
     static constexpr int FirstMapId = PatternReader::FirstMapId;
-    static constexpr int MapCount = 5;                  // maps 101 to 105
+    static constexpr int MapCount = PatternReader::MapCount;  // maps 101 to 105
 
     // Base life ranges of numbered blocks by life level 1 to 4.
     static constexpr std::array<int, 4> InitialBlockLifeMin = {2, 4, 7, 10};

@@ -61,8 +61,9 @@ bool DeploymentSettings::Apply(DeploymentSettings& settings, std::string_view js
     nlohmann::json document;
     try {
         document = nlohmann::json::parse(json);
-    } catch (const nlohmann::json::parse_error& e) {
-        // The library's text names the byte where the reading stopped.
+    } catch (const nlohmann::json::exception& e) {
+        // The library's text names the byte where the reading stopped; a number too large for any type
+        // ("1e999") is an out-of-range error rather than a parse error.
         Problem(settings, source + " is not valid JSON (" + e.what() + "); its settings are not used");
         return false;
     }
@@ -112,6 +113,13 @@ bool DeploymentSettings::Apply(DeploymentSettings& settings, std::string_view js
                 continue;
             }
             settings.adBreakSeconds = value.get<double>();
+        } else if (key == "maxAnswerBytes") {
+            // At least room for any answer the server gives (a few KB); at most what a frame can afford to hold.
+            if (!value.is_number_integer() || value.get<int64_t>() < 4096 || value.get<int64_t>() > 64 * 1024 * 1024) {
+                Problem(settings, source + ": \"maxAnswerBytes\" must be a whole number of bytes from 4096 to 67108864");
+                continue;
+            }
+            settings.maxAnswerBytes = static_cast<size_t>(value.get<int64_t>());
         } else if (key == "gameServicesIds") {
             if (!value.is_object()) {
                 Problem(settings, source + ": \"gameServicesIds\" must be an object of key to id");

@@ -6,6 +6,7 @@
 //   < the file given with `--config FILE`.
 // Relative file paths are taken from the user's data folder ($XDG_DATA_HOME or ~/.local/share).
 // Nothing secret lives here or in the code.
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -41,6 +42,9 @@ struct DeploymentSettings {
     std::string termsPage;
     std::string privacyPage;
     std::string shareLink;  // follows the share text
+
+    // The largest answer body the game keeps from a server; a longer answer fails like a lost connection.
+    size_t maxAnswerBytes = 1024 * 1024;
 
     // Filled by Load: which files were read, and what was wrong in them (also logged).
     std::vector<std::filesystem::path> sources;

@@ -19,6 +19,7 @@ WebClient& NetworkAPI::Client() {
         const DeploymentSettings& settings = DeploymentSettings::Current();
         platform::HttpClientOptions options;
         options.caFile = settings.ServerCaPath().string();
+        options.maxBodyBytes = settings.maxAnswerBytes;
         UseClient(std::make_unique<WebClient>(settings.serverAddress, platform::CreateHttpClient(options)));
     }
     return *client;

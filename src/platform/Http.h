@@ -3,6 +3,7 @@
 // calls Poll() (the main thread, once per frame), so answers never race game code.
 // Certificates and host names are always verified; there is no switch to turn that off.
 // The per-request time limit is wall time: the transport's own clock, not the game's.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,6 +42,9 @@ struct HttpClientOptions {
     // PEM file of the certificates to trust; empty = the system's trust store.
     std::string caFile;
     int connectTimeoutMilliseconds = 3000;
+    // The largest answer body kept; a longer one (announced or streamed) ends the request as an Error
+    // without holding more than this in memory.
+    size_t maxBodyBytes = 1024 * 1024;
 };
 
 class HttpClient {

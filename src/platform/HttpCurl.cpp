@@ -7,6 +7,7 @@
 #include <cctype>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 
 #include "platform/Http.h"
 
@@ -34,6 +35,8 @@ void GlobalInit() {
 
 struct Transfer {
     uint64_t id = 0;
+    size_t maxBodyBytes = 0;
+    bool tooLarge = false;  // the body went over maxBodyBytes: the transfer was cut off
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     std::string requestBody;
@@ -44,6 +47,11 @@ struct Transfer {
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
+    if (size * count > transfer->maxBodyBytes - transfer->response.body.size()) {
+        // Anything but the full count makes the transfer fail with CURLE_WRITE_ERROR.
+        transfer->tooLarge = true;
+        return 0;
+    }
     transfer->response.body.append(data, size * count);
     return size * count;
 }
@@ -93,6 +101,7 @@ public:
         auto transfer = std::make_unique<Transfer>();
         transfer->id = ++lastId_;
         transfer->done = std::move(done);
+        transfer->maxBodyBytes = options_.maxBodyBytes;
         transfer->easy = TakeEasyHandle();
         CURL* easy = transfer->easy;
 
@@ -128,6 +137,8 @@ public:
         transfer->headerList = curl_slist_append(transfer->headerList, "Expect:");
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
 
+        // An announced length over the cap is refused before any of the body comes.
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -223,6 +234,10 @@ private:
             return;
         }
         response.transportError = transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(result);
+        if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+            response.transportError = "the answer is larger than the " + std::to_string(transfer.maxBodyBytes) +
+                                      " bytes an answer may have (\"maxAnswerBytes\")";
+        }
         response.status = 0;
         response.headers.clear();
         response.body.clear();

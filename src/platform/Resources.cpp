@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <system_error>
 
 namespace platform {
@@ -52,7 +55,13 @@ std::optional<TextResource> Resources::LoadText(std::string_view path) {
     const auto size = in.tellg();
     in.seekg(0, std::ios::beg);
     if (size > 0) {
-        res.bytes.resize(static_cast<size_t>(size));
+        try {
+            res.bytes.resize(static_cast<size_t>(size));
+        } catch (const std::bad_alloc&) {
+            // Otherwise a bare "std::bad_alloc" that names no file.
+            throw std::runtime_error(file->string() + ": " + std::to_string(static_cast<long long>(size)) +
+                                     " bytes are more than the memory left to read it");
+        }
         in.read(reinterpret_cast<char*>(res.bytes.data()), size);
         if (!in) return std::nullopt;
     }

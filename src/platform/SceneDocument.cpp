@@ -342,9 +342,24 @@ void Reader::Adopt(GameObject& parent, std::unique_ptr<GameObject> child) { Temp
 }  // namespace
 
 std::unique_ptr<GameObject> ParseSceneDocument(std::string_view text, std::string_view fileName) {
+    if (text.size() > kMaxSceneDocumentBytes) {
+        throw SceneDocumentError(std::string(fileName) + ": the document is " + std::to_string(text.size()) +
+                                 " bytes; a scene document may hold at most " +
+                                 std::to_string(kMaxSceneDocumentBytes) + " bytes");
+    }
+    // The parser itself keeps its own stack, but the reader below and the tree it makes recurse: the depth is
+    // checked while parsing, so a deep document is refused before it costs memory.
+    struct TooDeep {};
+    const json::parser_callback_t depthCheck = [](int depth, json::parse_event_t, json&) {
+        if (depth >= kMaxSceneDocumentDepth) throw TooDeep{};  // the top object is depth 0
+        return true;
+    };
     json doc;
     try {
-        doc = json::parse(text.begin(), text.end());
+        doc = json::parse(text.begin(), text.end(), depthCheck);
+    } catch (const TooDeep&) {
+        throw SceneDocumentError(std::string(fileName) + ": arrays and objects nest deeper than " +
+                                 std::to_string(kMaxSceneDocumentDepth) + " levels");
     } catch (const json::exception& e) {
         // Syntax errors and numbers too large for any type alike.
         throw SceneDocumentError(std::string(fileName) + ": not valid JSON: " + e.what());

@@ -10,6 +10,7 @@
 #include "gameplay/ObjectShake.h"
 #include "gameplay/PlayField.h"
 #include "gameplay/PlayPlane.h"
+#include "platform/Resources.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/Widgets.h"
@@ -131,7 +132,10 @@ void PlayUIManager::Initialize() {
 void PlayUIManager::CreatePlane(int32_t planeId) {
     if (currentPlane) return;
     platform::GameObject* object = platform::Scene::Instantiate("PlayPlane", layer_);
-    if (!object) throw GameError("[PlayUIManager] no template \"PlayPlane\"");
+    if (!object) {
+        throw GameError("[PlayUIManager] no template \"PlayPlane\" (" +
+                        (platform::Resources::Root() / "scenes" / "PlayPlane.json").string() + " does not exist)");
+    }
     currentPlane = object->GetComponent<PlayPlane>();
     if (!currentPlane) currentPlane = &object->AddComponent<PlayPlane>();
     object->SetLocalScale(playfield::Uniform(1.0f));

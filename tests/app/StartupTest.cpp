@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "common/Program.h"
@@ -53,30 +54,48 @@ TEST(Startup, SmallDataSetStartsAndRunsItsFrames) {
     EXPECT_EQ("", run.out);
     EXPECT_TRUE(fs::exists(data.path() / "settings.db"));
     EXPECT_TRUE(fs::exists(data.path() / "progress.db"));
+    // Closed cleanly: the stores' logs are folded in and removed at a normal exit.
+    for (const char* left : {"progress.db-wal", "settings.db-wal", "progress.db-shm", "settings.db-shm"})
+        EXPECT_FALSE(fs::exists(data.path() / left)) << left;
 }
 
 TEST(Startup, BrokenOrMissingTableStopsWithItsName) {
     struct Case {
         const char* what;
         const char* file;
-        const char* content;  // nullptr: the file is removed
+        std::optional<std::string> content;  // none: the file is removed
         std::vector<std::string> expected;  // pieces the message must hold
     };
+    std::string longPattern = "Level = 1\nTargetMapId = { 101, }\n";
+    for (int i = 0; i < 600000; ++i) longPattern += "Line = {\n},\n";
     const Case cases[] = {
-        {"missing table", "StageSpec_Map.csv", nullptr, {"StageSpec_Map"}},
+        {"missing table", "StageSpec_Map.csv", std::nullopt, {"StageSpec_Map"}},
         {"row with too few cells", "StageSpec_Data.csv",
          "Stage,BlockLifeIncreaseRatio,PatternLevelMin,PatternLevelMax,PatternCount,PatternInterval,StageInterval,"
          "DefaultBlockSpeed\n1,0,1,1,3,4,2.5,1\n2,0.1,1\n",
          {"StageSpec_Data", "3"}},
         {"empty table", "StageSpec_Item.csv", "", {"StageSpec_Item"}},
         {"broken pattern", "Patterns/zz_broken.txt", "Level = 1\nTimeScale = x\n", {"zz_broken", "2"}},
+        // These three used to crash the game or take gigabytes.
+        {"scene document 10^5 deep", "scenes/Loading.json",
+         R"({"name": "A", "position": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         {"scenes/Loading.json", "deeper than 64"}},
+        {"scene document of 50 MB", "scenes/Loading.json",
+         R"({"name": "A", "children": [)" + std::string(50 * 1024 * 1024, ' ') + "]}", {"scenes/Loading.json", "at most"}},
+        {"pattern of 600,000 rows", "Patterns/zz_long.txt", longPattern, {"zz_long.txt:515", "600000 rows"}},
+        // Runs that would never end.
+        {"blocks that never fall", "StageSpec_Data.csv",
+         "Stage,BlockLifeIncreaseRatio,PatternLevelMin,PatternLevelMax,PatternCount,PatternInterval,StageInterval,"
+         "DefaultBlockSpeed\n1,0,1,1,3,4,2.5,1\n2,0.1,1,1,3,4,2.5,1e999\n",
+         {"StageSpec_Data.csv:3", "DefaultBlockSpeed"}},
+        {"a broken recipe", "SFX/coin.sfx", "tempo 120\ntempoo 3\n", {"SFX/coin.sfx:2", "unknown keyword"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir resources, data;
         MakeSmallDataSet(resources.path());
         if (c.content) {
-            std::ofstream(resources.path() / c.file, std::ios::binary) << c.content;
+            std::ofstream(resources.path() / c.file, std::ios::binary) << *c.content;
         } else {
             fs::remove(resources.path() / c.file);
         }

@@ -198,6 +198,12 @@ TEST(CSVReader, StrayTextAfterClosingQuoteIsSkippedWithNotice) {
     EXPECT_THAT(r.notices, ::testing::ElementsAre(HasSubstr("'zz'")));
 }
 
+std::string Lines(std::string_view line, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) text += line;
+    return text;
+}
+
 TEST(CSVReader, FailuresNameTheFileAndLine) {
     struct Case {
         const char* what;
@@ -215,6 +221,12 @@ TEST(CSVReader, FailuresNameTheFileAndLine) {
         {"a line of spaces is one empty cell", kHeader + "1,,,a,Coin\n   \n", "line 3: the row has 1 cell"},
         {"the mended quote used to end this row early", kHeader + "1,2,true,\"\nx\",Coin,extra\n3,4,\n",
          "line 4: the row has 2 cells, but column 3 (On) needs 3"},
+        {"over the size limit", kHeader + std::string(CSVReaderBase::MaxFileBytes, '\n'), "at most 1048576"},
+        {"too wide a header", std::string(CSVReaderBase::MaxCellsPerRow, ',') + "x\n",
+         "line 1: the row has 257 cells; a row may have at most 256"},
+        {"too wide a row", kHeader + "1,2\n" + std::string(1000, ',') + "\n", "line 3: the row has 1000 cells"},
+        {"too many rows", kHeader + Lines("1,2,true,a,Coin\n", CSVReaderBase::MaxRows + 1),
+         "line 10002: a table may have at most 10000 rows"},
     };
     for (const Case& c : cases) {
         const Result r = Read(c.bytes);
@@ -352,7 +364,10 @@ TEST_F(SpecHolders, FailuresStopWithTheTableAndRow) {
         SpecManager<StageSpec> missing("StageSpec_Map");
         FAIL() << "a missing table must not load";
     } catch (const GameError& e) {
-        EXPECT_STREQ("Can't read TextAsset File:StageSpec_Map", e.what());
+        // The message the game has always given, and the file it looked for.
+        EXPECT_EQ("Can't read TextAsset File:StageSpec_Map (" + (root_ / "StageSpec_Map").string() +
+                      ".csv (or .txt, .json) does not exist)",
+                  e.what());
     }
     Write("StageSpec_Data.csv", "Stage,PatternCount\n1,5\n\n2\n");
     try {

@@ -68,7 +68,7 @@ TEST_F(VolleyDataCheck, TheShippedDataSetIsSound) {
     const Run r = Check();
     EXPECT_EQ(0, r.status) << r.out;
     EXPECT_THAT(r.out, HasSubstr("check data: 10 tables, "));
-    EXPECT_THAT(r.out, HasSubstr(" patterns, 0 problems\n"));
+    EXPECT_THAT(r.out, HasSubstr(" recipes, 0 problems\n"));
     // The copy holds no art folder: its names are only announced, not failed.
     EXPECT_THAT(r.out, HasSubstr("notice: data/sprites does not exist yet"));
 }
@@ -134,6 +134,39 @@ TEST_F(VolleyDataCheck, EachBrokenDataSetNamesItsProblem) {
         {"an item the patterns use is gone",
          [](VolleyDataCheck& t) { t.Replace("StageSpec_Item.csv", "8,Coin,10,0.01,sfx_item_super_coin,item_super_coin\n", ""); },
          "data/StageSpec_Item.csv:1: item 8 is missing"},
+        {"a negative price",
+         [](VolleyDataCheck& t) { t.Replace("CustomizeSpec_Bullet.csv", "10002,Coin,150,", "10002,Coin,-150,"); },
+         "data/CustomizeSpec_Bullet.csv:3: bullet 10002: CostValue -150 is negative"},
+        {"a broken recipe",
+         [](VolleyDataCheck& t) { t.Write("SFX/click.sfx", "tempo 120\ntempoo 3\n"); },
+         "data/SFX/click.sfx:2: unknown keyword \"tempoo\""},
+        {"a sound the code names is missing",
+         [](VolleyDataCheck& t) { t.Write("SFX/coin.sfx", "tempo 120\ninstrument a\nhit a C4 0 0.1\n"); },
+         "sound channel 0 \"click\" has no file SFX/click.sfx"},
+        {"a recipe over the size limit",
+         [](VolleyDataCheck& t) { t.Write("BGM/title.sfx", std::string(300 * 1024, '#')); },
+         "data/BGM/title.sfx:1: the recipe is 307200 bytes"},
+        {"a scene document too deep",
+         [](VolleyDataCheck& t) {
+             t.Write("scenes/Deep.json", R"({"name": "A", "position": )" + std::string(100000, '[') + std::string(100000, ']') + "}");
+         },
+         "data/scenes/Deep.json:1: arrays and objects nest deeper than 64 levels"},
+        {"a scene document of 50 MB",
+         [](VolleyDataCheck& t) { t.Write("scenes/Wide.json", R"({"name": "A", "children": [)" + std::string(50 << 20, ' ') + "]}"); },
+         "data/scenes/Wide.json:1: the document is 52428829 bytes"},
+        {"a scene names art that is missing",
+         [](VolleyDataCheck& t) {
+             t.Write("sprites/beam_vertical.svg", "<svg/>");
+             t.Write("scenes/HorizontalEffect.json", R"({"name": "H", "components": [{"type": "sprite", "sprite": "beam_horizontal"}]})");
+         },
+         "data/scenes/HorizontalEffect.json:1: \"sprite\" \"beam_horizontal\" has no file sprites/beam_horizontal.svg"},
+        {"a pattern over the row limit",
+         [](VolleyDataCheck& t) {
+             std::string text = "Level = 1\nTimeScale = 1\nTargetMapId = { 101, }\n";
+             for (int i = 0; i < 600000; ++i) text += "Line = {\n},\n";
+             t.Write("Patterns/zz_long.txt", text);
+         },
+         "data/Patterns/zz_long.txt:516: the pattern has 600000 rows"},
         {"a sound folder without the named clip",
          [](VolleyDataCheck& t) { t.Write("SFX/sfx_block_hit.sfx", "tone 440\n"); },
          "data/StageSpec_Block.csv:2: DestroySound \"sfx_block_destroy\" has no file SFX/sfx_block_destroy.sfx"},

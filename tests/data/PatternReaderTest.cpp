@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "common/TempResources.h"
 #include "data/PatternReader.h"
@@ -91,6 +92,18 @@ TEST(PatternReader, RowCountComesFromEveryLineWord) {
     EXPECT_TRUE(p.Line[3].Block.empty());
 }
 
+std::string Repeat(std::string_view piece, size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+TEST(PatternReader, RowsUpToTheLimitAreRead) {
+    const Patterns p = PatternReader::ReadPatternsAll("Patterns/long.txt", "Level = 1\n" + Repeat("Line = {\n},\n", PatternReader::MaxRows));
+    EXPECT_EQ(static_cast<size_t>(PatternReader::MaxRows), p.Line.size());
+}
+
 TEST(PatternReader, FormatErrorsNameTheFileAndLine) {
     const std::string head = "Level = 2\nTimeScale = 1\nTargetMapId = { 101, }\n";
     const std::string row = "Line = {\n";
@@ -116,6 +129,10 @@ TEST(PatternReader, FormatErrorsNameTheFileAndLine) {
          "MovementSpeed"},
         {head + "\r\n\r\n" + row + "Block = { Type = 0, Slot = 1, Id = 1.5, LifeLevel = 1, MovementSpeed = 0, },\n",
          7, "Id"},
+        // Rows are counted before anything is made; the line is that of the first row over the limit.
+        {head + Repeat("Line = { },\n", 600000), 3 + PatternReader::MaxRows + 1, "600000 rows"},
+        {head + Repeat("Line = { },\n", PatternReader::MaxRows + 1), 3 + PatternReader::MaxRows + 1, "at most 256"},
+        {head + Repeat("-- padding\n", PatternReader::MaxFileBytes / 11 + 1), 1, "at most 262144"},
     };
     for (const Case& c : cases) {
         try {

@@ -9,6 +9,8 @@
 #include "data/StageSpecItemManager.h"
 #include "data/StageSpecManager.h"
 #include "data/StageSpecMapManager.h"
+#include "data/RunSafety.h"
+#include "base/GameError.h"
 
 namespace {
 
@@ -53,6 +55,52 @@ TEST_F(StageTables, SummedLifeIncreaseGrowsPastTheLastStage) {
 TEST_F(StageTables, AnEmptyStageTableStopsLoading) {
     Write("StageSpec_Data.csv", "Stage,PatternCount\n");
     EXPECT_THROW(StageSpecManager::Create(), GameError);
+}
+
+// Tables the game would play forever with: it refuses them at start, naming the file and the row.
+TEST_F(StageTables, TablesThatWouldMakeARunEndlessStopTheGame) {
+    const std::string header = "Stage,PatternLevelMin,PatternLevelMax,PatternCount,DefaultBlockSpeed\n";
+    const auto pattern = [](std::vector<int32_t> maps, int32_t level) {
+        Patterns p;
+        p.nLevel = level;
+        p.TargetMapId = std::move(maps);
+        return p;
+    };
+    const std::vector<Patterns> everyMap = {pattern({101, 102, 103, 104, 105}, 1), pattern({200}, 1)};
+    struct Case {
+        const char* what;
+        std::string table;
+        std::vector<Patterns> patterns;
+        std::string expected;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"playable", header + "1,1,1,3,1\n2,1,1,3,1.5\n", everyMap, ""},
+        {"block speed 0", header + "1,1,1,3,1\n2,1,1,3,0\n", everyMap, "StageSpec_Data.csv:3: stage 2: DefaultBlockSpeed"},
+        {"block speed NaN", header + "1,1,1,3,nan\n", everyMap, "StageSpec_Data.csv:2: stage 1: DefaultBlockSpeed"},
+        {"block speed 1e999", header + "1,1,1,3,1e999\n", everyMap, "StageSpec_Data.csv:2: stage 1: DefaultBlockSpeed"},
+        {"negative block speed", header + "1,1,1,3,-2\n", everyMap, "StageSpec_Data.csv:2: stage 1: DefaultBlockSpeed"},
+        {"no pattern for a map", header + "1,1,1,3,1\n", {pattern({101, 102, 103, 104}, 1), pattern({200}, 1)},
+         "StageSpec_Data.csv:2: stage 1 draws patterns of levels 1 to 1, and no file in Patterns has one for map 105"},
+        {"no pattern of the level", header + "1,1,1,3,1\n\n2,2,3,3,1\n", everyMap, "StageSpec_Data.csv:4: stage 2 draws"},
+        {"no fever pattern", header + "1,1,1,3,1\n", {pattern({101, 102, 103, 104, 105}, 1)}, "no file has a fever pattern"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("StageSpec_Data.csv", c.table);
+        const auto stages = StageSpecManager::Create();
+        PatternReader patterns;
+        patterns.SetPatterns(c.patterns);
+        if (c.expected.empty()) {
+            EXPECT_NO_THROW(CheckRunsCanEnd(*stages, patterns));
+            continue;
+        }
+        try {
+            CheckRunsCanEnd(*stages, patterns);
+            ADD_FAILURE() << "accepted";
+        } catch (const GameError& e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find(c.expected)) << e.what();
+        }
+    }
 }
 
 TEST_F(StageTables, BlockLookupsTakeTheFirstRowOfAnId) {

@@ -96,7 +96,8 @@ TEST_F(StringTable, AMissingTableStopsStartUp) {
         strings.Reload(LanguageType::EN, "ConstString_Missing", symbols);
         FAIL() << "loaded a table that does not exist";
     } catch (const GameError& e) {
-        EXPECT_STREQ("Can't read TextAsset File:ConstString_Missing", e.what());
+        EXPECT_EQ(0u, std::string(e.what()).find("Can't read TextAsset File:ConstString_Missing ("));
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("ConstString_Missing.csv (or .txt, .json) does not exist"));
     }
 }
 

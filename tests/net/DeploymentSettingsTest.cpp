@@ -43,6 +43,7 @@ TEST(DeploymentSettingsTest, ShippedFileHoldsTheDefaults) {
     EXPECT_EQ(settings.serverAddress, "https://localhost:8443");
     EXPECT_EQ(settings.serverCaFile, "skyvolley-server/server-cert.pem");
     EXPECT_EQ(settings.adsPrimary, "ready");
+    EXPECT_EQ(settings.maxAnswerBytes, 1024u * 1024u);
     EXPECT_FALSE(settings.GameServicesId("leaderboard_score_leaderboard").empty());
     EXPECT_FALSE(settings.GameServicesId("achievement_boost_up_iii").empty());
 }
@@ -75,6 +76,31 @@ TEST(DeploymentSettingsTest, LayersOverrideKeyByKeyAndBadValuesAreReported) {
     EXPECT_FALSE(settings.CanReachServer());
     Write(settings.ServerCaPath(), "certificate");
     EXPECT_TRUE(settings.CanReachServer());
+}
+
+TEST(DeploymentSettingsTest, AnswerCapTakesWholeByteCountsInItsRange) {
+    struct Case {
+        const char* value;
+        size_t expected;  // the default when the value is refused
+        bool refused;
+    };
+    const Case cases[] = {
+        {"4096", 4096, false},          {"67108864", 67108864, false}, {"4095", 1048576, true},
+        {"67108865", 1048576, true},    {"-1", 1048576, true},         {"1.5e6", 1048576, true},
+        {"\"1048576\"", 1048576, true}, {"1e999", 1048576, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        DeploymentSettings settings;
+        const bool applied = DeploymentSettings::Apply(settings, std::string(R"({"maxAnswerBytes": )") + c.value + "}", "t.json");
+        if (!applied) {
+            EXPECT_TRUE(c.refused);  // not JSON at all (1e999)
+            EXPECT_EQ(settings.maxAnswerBytes, c.expected);
+            continue;
+        }
+        EXPECT_EQ(settings.maxAnswerBytes, c.expected);
+        EXPECT_EQ(settings.problems.size(), c.refused ? 1u : 0u);
+    }
 }
 
 TEST(DeploymentSettingsTest, ATextThatIsNoSettingsObjectIsReportedAndChangesNothing) {

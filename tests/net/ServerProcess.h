@@ -52,6 +52,7 @@ public:
     ~ServerProcess() { Stop(); }
 
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     std::string Origin() const { return "https://127.0.0.1:" + std::to_string(port_); }
 
     // SIGTERM, then the exit status (-1 when it had to be killed or was already stopped).

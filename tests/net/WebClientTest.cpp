@@ -100,6 +100,19 @@ protected:
                 response.set_content(Envelope(token, ""), "application/json");
             });
         }
+        // Answers over the client's cap: one announces its length, one streams without end.
+        http.Get("/big", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(std::string(2 * 1024 * 1024, 'x'), "application/json");
+        });
+        http.Get("/endless", [](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
+                const std::string chunk(64 * 1024, 'x');
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
+        http.Get("/fits", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(std::string(1024 * 1024, 'x'), "application/json");
+        });
         server->Start();
         DebugTool::SetCapture([this](LogSeverity severity, std::string_view text) {
             std::lock_guard guard(mutex);
@@ -361,6 +374,42 @@ TEST_F(WebClientTest, RequestThatCannotBeBuiltIsFatalAndReported) {
     client->Request("/second", HttpMethod::Get, std::nullopt, Into(outcome));
     Pump(*client, [&] { return outcome.calls > 0; });
     EXPECT_EQ(outcome.status, 200);
+}
+
+TEST_F(WebClientTest, AnswersOverTheBodyCapFailWithoutBeingKept) {
+    struct Case {
+        const char* path;
+        platform::HttpState state;
+        size_t bodyBytes;
+    };
+    const Case cases[] = {
+        {"/fits", platform::HttpState::Finished, 1024 * 1024},  // exactly the cap
+        {"/big", platform::HttpState::Error, 0},
+        {"/endless", platform::HttpState::Error, 0},
+    };
+    platform::HttpClientOptions options;
+    options.caFile = pki.caFile;
+    ASSERT_EQ(1024u * 1024u, options.maxBodyBytes);  // the default
+    auto client = platform::CreateHttpClient(options);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::optional<platform::HttpResponse> answer;
+        platform::HttpRequest request;
+        request.url = server->Origin() + c.path;
+        request.timeoutMilliseconds = 10000;
+        client->Send(request, [&](platform::HttpResponse response) { answer = std::move(response); });
+        const auto start = std::chrono::steady_clock::now();
+        while (!answer && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+            client->Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(c.state, answer->state) << answer->transportError;
+        EXPECT_EQ(c.bodyBytes, answer->body.size());
+        if (c.state == platform::HttpState::Error) {
+            EXPECT_NE(std::string::npos, answer->transportError.find("larger than the 1048576 bytes")) << answer->transportError;
+        }
+    }
 }
 
 TEST(ResponsePacketTest, ReadsOnlyEnvelopes) {

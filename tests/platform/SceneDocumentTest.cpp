@@ -1,6 +1,7 @@
 // Scene documents, templates and copies.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "EngineFixture.h"
 #include "common/TempResources.h"
@@ -178,6 +179,53 @@ INSTANTIATE_TEST_SUITE_P(
         BadDocument{"hit area without size",
                     R"({"name": "A", "components": [{"type": "button", "hitArea": {"centre": [0, 0]}}]})",
                     "A.components[0].hitArea: \"size\" is required"}));
+
+// An object tree `levels` objects deep: each object's children hold the next (2 * levels - 1 nested JSON levels).
+std::string NestedObjects(int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += R"({"name": "N", "children": [)";
+    text.resize(text.size() - std::string_view(R"(, "children": [)").size());
+    text += "}";
+    for (int i = 1; i < levels; ++i) text += "]}";
+    return text;
+}
+
+TEST_F(SceneDocumentTest, DocumentsOverTheSizeOrDepthLimitAreRefusedNamingTheFile) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* expected;  // empty: the document loads
+    };
+    const std::string wide = R"({"name": "A", "children": [)" + std::string(50 * 1024 * 1024, ' ') + "]}";
+    const Case cases[] = {
+        // Used to overflow the stack in the recursive reader.
+        {"10^5 nested arrays", R"({"name": "A", "position": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "nest deeper than 64 levels"},
+        {"10^4 nested objects", NestedObjects(10000), "nest deeper than 64 levels"},
+        {"just over the depth", NestedObjects(33), "nest deeper than 64 levels"},
+        {"just within the depth", NestedObjects(32), ""},
+        // Used to take tens of gigabytes.
+        {"50 MB", wide, "at most 1048576 bytes"},
+        {"one byte over the size", R"({"name": "A"})" + std::string(kMaxSceneDocumentBytes - 12, ' '), "at most 1048576 bytes"},
+        {"exactly the size", R"({"name": "A"})" + std::string(kMaxSceneDocumentBytes - 13, ' '), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(c.what, c.text);
+        if (*c.expected == '\0') {
+            EXPECT_NE(nullptr, Resources::LoadTemplate(c.what));
+            continue;
+        }
+        try {
+            Resources::LoadTemplate(c.what);
+            ADD_FAILURE() << "no error";
+        } catch (const SceneDocumentError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(std::string("scenes/") + c.what + ".json: "), std::string::npos) << message;
+            EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+        }
+    }
+}
 
 TEST_F(SceneDocumentTest, AButtonFromADocumentIsPressedThroughItsOwnHitArea) {
     Write("Title", R"({"name": "Title", "children": [

@@ -43,6 +43,22 @@ const char* kTone = "instrument a\n  wave square 0.25\n  env 0.01 0.05 0.6 0.05\
 
 }  // namespace
 
+std::string Instruments(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "instrument i" + std::to_string(i) + "\n";
+    return text;
+}
+std::string Steps(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "C4 ";
+    return text;
+}
+std::string Tracks(int count, const std::string& plays) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "track " + plays + "\n";
+    return text;
+}
+
 TEST(SoundRecipe, ParseErrorsNameFileLineAndReason) {
     struct Case {
         std::string text;
@@ -73,6 +89,11 @@ TEST(SoundRecipe, ParseErrorsNameFileLineAndReason) {
          "t.sfx:4: a loop needs its length"},
         {std::string(kTone) + "pattern rest\n", "t.sfx:4: \"rest\" is the built-in silent bar"},
         {"# nothing but a comment\ntempo 100\n", "t.sfx:1: the recipe plays nothing"},
+        {std::string(synth::kMaxRecipeBytes + 1, '#'), "t.sfx:1: the recipe is 262145 bytes; a recipe may hold at most 262144"},
+        {Instruments(33), "t.sfx:33: more than 32 instruments"},
+        {std::string(kTone) + "tempo 300\npattern p\n  " + Steps(64) + "\n" + Tracks(6, "a p*180"),
+         "t.sfx:11: more than 50000 notes"},
+        {std::string(kTone) + Tracks(33, "a rest"), "t.sfx:36: more than 32 tracks"},
     };
     for (const Case& c : cases) {
         const std::string error = ErrorOf(c.text);

@@ -29,7 +29,14 @@
 #include "data/StageSpecMapManager.h"
 #include "data/records/ConstStringDataSpec.h"
 #include "gameplay/PlayField.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 #include "platform/Resources.h"
+#include "platform/SceneDocument.h"
+#include "platform/Widgets.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "presentation/SoundManager.h"
+#include "presentation/synth/SfxRecipe.h"
 
 namespace {
 
@@ -243,13 +250,104 @@ public:
         CheckAchievements();
         CheckBoosters();
         CheckPatterns();
+        CheckScenes();
+        CheckRecipes();
+        CheckCodeAssets();
         CheckAssets();
     }
 
     size_t tables = 0;
     size_t patterns = 0;
+    size_t scenes = 0;
+    size_t recipes = 0;
 
 private:
+    // Every scene document, read as the game reads it, and the art its widgets name.
+    void CheckScenes() {
+        const std::filesystem::path folder = platform::Resources::Root() / "scenes";
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec)) return;
+        // Collider layers are named by the game at start; a document may use their names.
+        auto backend = platform::CreateHeadlessBackend();
+        platform::Engine engine(*backend);
+        RegisterPlayLayers();
+        for (const std::string& path : platform::Resources::ListFolder("scenes")) {
+            const auto resource = platform::Resources::LoadText(path);
+            if (!resource || resource->file.extension() != ".json") continue;
+            const std::string file = resource->file.string();
+            ++scenes;
+            std::unique_ptr<platform::GameObject> tree;
+            try {
+                tree = platform::ParseSceneDocument(resource->text(), file);
+            } catch (const platform::SceneDocumentError& e) {
+                // "file: place: reason"; a document has no lines to give.
+                const std::string what = e.what();
+                check_.Problem(file, 1, what.starts_with(file + ": ") ? what.substr(file.size() + 2) : what);
+                continue;
+            }
+            const auto use = [&](AssetKind kind, const std::string& name, const char* field) {
+                if (!name.empty()) assets_.push_back({kind, name, file, 1, field});
+            };
+            std::vector<platform::Sprite*> sprites;
+            tree->GetComponentsInChildren(sprites, true);
+            for (const platform::Sprite* s : sprites) use(AssetKind::Sprite, s->spriteName, "\"sprite\"");
+            std::vector<platform::ParticleBurst*> bursts;
+            tree->GetComponentsInChildren(bursts, true);
+            for (const platform::ParticleBurst* b : bursts) use(AssetKind::Sprite, b->spriteName, "\"sprite\"");
+            std::vector<platform::Button*> buttons;
+            tree->GetComponentsInChildren(buttons, true);
+            for (const platform::Button* b : buttons) {
+                use(AssetKind::Sprite, b->normalSprite, "\"normalSprite\"");
+                use(AssetKind::Sprite, b->pressedSprite, "\"pressedSprite\"");
+            }
+            std::vector<platform::Texture*> textures;
+            tree->GetComponentsInChildren(textures, true);
+            for (const platform::Texture* t : textures) use(AssetKind::Texture, t->textureName, "\"texture\"");
+        }
+    }
+
+    // Every sound recipe, parsed as the game parses it before rendering.
+    void CheckRecipes() {
+        for (const char* folder : {"SFX", "BGM"}) {
+            for (const std::string& path : platform::Resources::ListFolder(folder)) {
+                const auto resource = platform::Resources::LoadText(path);
+                if (!resource || resource->file.extension() != ".sfx") continue;
+                const std::string file = resource->file.string();
+                ++recipes;
+                try {
+                    (void)synth::ParseRecipe(resource->text(), file);
+                } catch (const synth::RecipeError& e) {
+                    // "file:line: reason"
+                    const std::string what = e.what();
+                    size_t line = 1;
+                    std::string reason = what;
+                    if (what.starts_with(file + ":")) {
+                        const std::string rest = what.substr(file.size() + 1);
+                        const size_t colon = rest.find(": ");
+                        if (colon != std::string::npos) {
+                            line = static_cast<size_t>(std::stoul(rest.substr(0, colon)));
+                            reason = rest.substr(colon + 2);
+                        }
+                    }
+                    check_.Problem(file, line, reason);
+                }
+            }
+        }
+    }
+
+    // Sounds the game names in its code rather than its tables.
+    void CheckCodeAssets() {
+        const auto use = [&](AssetKind kind, std::string path, const char* prefix, const std::string& where) {
+            if (path.starts_with(prefix)) path = path.substr(std::string_view(prefix).size());
+            if (!path.empty()) assets_.push_back({kind, path, "(the game's code)", 0, where});
+        };
+        for (int channel = 0; channel < SoundManager::eSFX_Size; ++channel) {
+            use(AssetKind::Effect, SoundManager::DefaultSFXPath(static_cast<SoundManager::eSFX>(channel)), "SFX/",
+                "sound channel " + std::to_string(channel));
+        }
+        use(AssetKind::Music, SoundManager::kTitleMusic, "BGM/", "the title music");
+    }
+
     void UseAsset(AssetKind kind, const std::string& name, const TableFile& table, size_t row,
                   std::string_view column) {
         if (!name.empty()) assets_.push_back({kind, name, table.file, table.LineOf(row), std::string(column)});
@@ -379,6 +477,9 @@ private:
                 if (p.MovementSpeed <= 0) {
                     check_.Problem(planeFile.file, line, Format("plane {0} has no MovementSpeed", p.UniqueID));
                 }
+                if (p.CostValue < 0) {
+                    check_.Problem(planeFile.file, line, Format("plane {0}: CostValue {1} is negative", p.UniqueID, p.CostValue));
+                }
                 if (p.Sprite.empty()) check_.Problem(planeFile.file, line, Format("plane {0} has no Sprite", p.UniqueID));
                 UseAsset(AssetKind::Sprite, p.Sprite, planeFile, i, "Sprite");
                 UseAsset(AssetKind::Effect, p.ShootSound, planeFile, i, "ShootSound");
@@ -415,6 +516,9 @@ private:
                 groups.insert(b.GroupID);
                 if (b.Sprite.empty()) {
                     check_.Problem(bulletFile.file, line, Format("bullet {0} has no Sprite", b.UniqueID));
+                }
+                if (b.CostValue < 0) {
+                    check_.Problem(bulletFile.file, line, Format("bullet {0}: CostValue {1} is negative", b.UniqueID, b.CostValue));
                 }
                 UseAsset(AssetKind::Sprite, b.Sprite, bulletFile, i, "Sprite");
             }
@@ -816,6 +920,6 @@ int RunCheckCommand(std::span<const std::string_view> args, std::ostream& out, s
     data.Run();
     platform::Resources::SetRoot(previous);
     out << "check " << root.string() << ": " << data.tables << " tables, " << data.patterns << " patterns, "
-        << check.problems << (check.problems == 1 ? " problem\n" : " problems\n");
+        << data.scenes << " scenes, " << data.recipes << " recipes, " << check.problems << (check.problems == 1 ? " problem\n" : " problems\n");
     return check.problems == 0 ? 0 : 1;
 }

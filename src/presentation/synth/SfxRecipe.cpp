@@ -63,6 +63,9 @@ public:
     Parser(std::string_view text, std::string_view file) : text_(text) { recipe_.file = std::string(file); }
 
     Recipe Run() {
+        if (text_.size() > kMaxRecipeBytes) {
+            FailAt(1, Format("the recipe is {0} bytes; a recipe may hold at most {1}", text_.size(), kMaxRecipeBytes));
+        }
         int lineNo = 0;
         size_t pos = 0;
         while (pos <= text_.size()) {
@@ -164,6 +167,7 @@ private:
             Arity(t, 2, 2, "instrument NAME");
             if (instrumentIndex_.contains(std::string(t[1]))) Fail(Format("instrument \"{0}\" is declared twice", t[1]));
             instrumentIndex_[std::string(t[1])] = static_cast<int>(recipe_.instruments.size());
+            if (recipe_.instruments.size() == kMaxRecipeInstruments) Fail(Format("more than {0} instruments", kMaxRecipeInstruments));
             Instrument ins;
             ins.name = std::string(t[1]);
             ins.line = line_;
@@ -179,6 +183,7 @@ private:
             block_ = Block::Pattern;
         } else if (key == "track") {
             if (t.size() < 2) Fail("expected \"track INSTRUMENT[+INSTRUMENT...] PATTERN[*COUNT]...\"");
+            if (tracks_.size() == kMaxRecipeTracks) Fail(Format("more than {0} tracks", kMaxRecipeTracks));
             TrackLine track;
             track.line = line_;
             track.instruments = Instruments(t[1]);
@@ -193,6 +198,7 @@ private:
             note.startSeconds = Number(t[3], "hit start", 0, static_cast<float>(kMaxEffectSeconds));
             note.gateSeconds = Number(t[4], "hit length", 0.001f, static_cast<float>(kMaxEffectSeconds));
             note.velocity = t.size() > 5 ? Number(t[5], "hit velocity", 0, 1) : 0.8f;
+            if (recipe_.notes.size() == kMaxRecipeNotes) Fail(Format("more than {0} notes", kMaxRecipeNotes));
             recipe_.notes.push_back(std::move(note));
         } else {
             Fail(Format("unknown keyword \"{0}\"", key));
@@ -418,6 +424,9 @@ private:
                             note.pitches = s.pitches.empty()
                                                ? std::vector<float>{DefaultPitch(recipe_.instruments[track.instruments.front()])}
                                                : s.pitches;
+                            if (recipe_.notes.size() == kMaxRecipeNotes) {
+                                FailAt(track.line, Format("more than {0} notes", kMaxRecipeNotes));
+                            }
                             recipe_.notes.push_back(std::move(note));
                             open = recipe_.notes.size() - 1;
                         }

@@ -1,6 +1,7 @@
 #pragma once
 // A sound recipe: the parsed form of a `.sfx` text file (the format is described in
 // resources/SFX/README.md). The synthesiser (Synth.h) renders it to PCM.
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -90,6 +91,13 @@ struct Recipe {
     // The loop length of a song: whole bars.
     double BarsSeconds() const { return bars * StepsPerBar() * StepSeconds(); }
 };
+
+// Limits on one recipe, far above the shipped ones (the largest is 5 KB with 8 instruments and about 600
+// notes); with the ten-minute song limit they keep a broken or hostile recipe from costing minutes of work.
+inline constexpr size_t kMaxRecipeBytes = 256 * 1024;
+inline constexpr size_t kMaxRecipeInstruments = 32;
+inline constexpr size_t kMaxRecipeTracks = 32;
+inline constexpr size_t kMaxRecipeNotes = 50000;
 
 // Parses recipe text; `file` names it in errors. Throws RecipeError.
 Recipe ParseRecipe(std::string_view text, std::string_view file);
