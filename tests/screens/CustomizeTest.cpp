@@ -250,3 +250,111 @@ TEST(Customize, TheSelectionSurvivesARestart) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
+
+namespace {
+
+// Today's offers as the server hands them out: the free skin of the day and the limited gift, with
+// the day's first contact a minute ago.
+void GiveOffers(int32_t freeSkin, int32_t gift) {
+    UserData record = UserDataManager::Instance()->GetUserData();
+    record.TodayFreeSkin = freeSkin;
+    record.TimeLimitedFreeSkin = gift;
+    record.TodayFirstPacketTime = RecordTimestamp::From(TimeManager::Now() - std::chrono::minutes(1));
+    UserDataManager::Instance()->UpdateUserDataFromLocal(record);
+}
+
+bool Shown(platform::GameObject* root, const char* path) {
+    platform::GameObject* object = root ? root->FindChild(path) : nullptr;
+    return object && object->activeInHierarchy();
+}
+
+}  // namespace
+
+TEST(Customize, TodaysFreeSkinIsMarkedOnItsTabAndTileAndOneAdObtainsIt) {
+    const struct {
+        const char* name;
+        int32_t id;
+        const char* tab;
+        const char* otherTab;
+        std::string tile;
+        UIManager::eUIState popup;
+        const char* adButton;
+    } cases[] = {
+        {"plane", 1005, "Tabs/PlaneTab/FreeIcon", "Tabs/BulletTab/FreeIcon", Tile(kPlaneTile, 5), UIManager::eUIState_PlaneDetail,
+         kPlaneAdButton},
+        {"bullet", 10005, "Tabs/BulletTab/FreeIcon", "Tabs/PlaneTab/FreeIcon", Tile(kBulletTile, 5),
+         UIManager::eUIState_BulletDetail, "BulletDetailUIManager/BulletDetail/Popup/AdButton"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenWorld world;
+        ToTitle(world);
+        GiveOffers(c.id, 0);
+        ASSERT_TRUE(world.Press("TitleUIManager/Title/CustomButton"));
+        platform::GameObject* root = CustomUIManager::Instance()->Root();
+        EXPECT_TRUE(Shown(root, c.tab));
+        EXPECT_FALSE(Shown(root, c.otherTab));
+        if (c.popup == UIManager::eUIState_BulletDetail) ASSERT_TRUE(world.Press("CustomUIManager/Custom/Tabs/BulletTab"));
+        EXPECT_TRUE(Shown(platform::Scene::Find(c.tile), "Free"));
+        const int64_t coins = world.Coins();
+        ASSERT_TRUE(world.Press(c.tile));
+        ASSERT_EQ(c.popup, world.State());
+        EXPECT_EQ("Free", LabelText(std::string(c.adButton) + "/Label"));
+        ASSERT_TRUE(world.Press(c.adButton));
+        WatchAd(world);
+        WaitForDetailToClose(world, c.popup);
+        EXPECT_EQ(UIManager::eUIState_Custom, world.State());
+        EXPECT_TRUE(world.data().IsPlaneAvailable(c.id) || world.data().IsBulletAvailable(c.id));
+        EXPECT_EQ(coins, world.Coins());
+        EXPECT_EQ(0, UserDataManager::Instance()->GetUserData().RewardAdsCount) << "the free skin earns no point";
+        EXPECT_FALSE(Shown(root, c.tab)) << "owned: no marker";
+        EXPECT_FALSE(Shown(platform::Scene::Find(c.tile), "Free"));
+    }
+}
+
+TEST(Customize, TheLimitedGiftOpensFromTheTitleAndReturnsThere) {
+    ScreenWorld world;
+    ToTitle(world);
+    GiveOffers(0, 2004);
+    TitleUIManager::Instance()->Initialize();
+    ASSERT_TRUE(world.Press("TitleUIManager/Title/LimitedGiftButton"));
+    ASSERT_EQ(UIManager::eUIState_PlaneDetail, world.State());
+    EXPECT_EQ("Free", LabelText(std::string(kPlaneAdButton) + "/Label"));
+    ASSERT_TRUE(world.Press(kPlaneAdButton));
+    WatchAd(world);
+    WaitForDetailToClose(world, UIManager::eUIState_PlaneDetail);
+    EXPECT_EQ(UIManager::eUIState_Title, world.State()) << "the gift goes back to the title, not the customization screen";
+    EXPECT_TRUE(TitleUIManager::Instance()->IsShown());
+    EXPECT_FALSE(CustomUIManager::Instance()->IsShown());
+    EXPECT_TRUE(world.data().IsPlaneAvailable(2004));
+    EXPECT_FALSE(Shown(TitleUIManager::Instance()->Root(), "LimitedGiftButton")) << "owned: no gift left";
+    EXPECT_EQ(1, Count(world.AnalyticsEvents(), "Unlock_Plane_2004"));
+}
+
+TEST(Customize, TheDailyAdLimitStopsPlanesButNotBullets) {
+    ScreenWorld world;
+    ToCustom(world);
+    for (int i = 0; i < SkinDetailPopup::kCustomizeAdViewCountPerDay; ++i) world.data().GetTodayPlayData().IncreaseSkinRewardAdsCount();
+    ASSERT_TRUE(world.Press(Tile(kPlaneTile, 3)));  // plane 1003: two ad points
+    ASSERT_TRUE(world.Press(kPlaneAdButton));
+    EXPECT_EQ(UIManager::eUIState_Notice, world.State());
+    EXPECT_EQ(ConstStringEnum::UI_Customize_Ads_Limit, NoticeUIManager::Instance()->Message());
+    world.Advance(10);
+    EXPECT_FALSE(AdsManager::IsShowingAd());
+    world.BackKey();
+    world.BackKey();
+    ASSERT_EQ(UIManager::eUIState_Custom, world.State());
+
+    // Bullet 10005 costs one ad point and has no daily limit.
+    ASSERT_TRUE(world.Press("CustomUIManager/Custom/Tabs/BulletTab"));
+    ASSERT_TRUE(world.Press(Tile(kBulletTile, 5)));
+    const std::string button = "BulletDetailUIManager/BulletDetail/Popup/AdButton";
+    EXPECT_EQ("0/1", LabelText(button + "/Label"));
+    ASSERT_TRUE(world.Press(button));
+    WatchAd(world);
+    EXPECT_EQ("1/1", LabelText(button + "/Label"));
+    ASSERT_TRUE(world.Press(button));
+    EXPECT_TRUE(world.data().IsBulletAvailable(10005));
+    EXPECT_EQ(0, UserDataManager::Instance()->GetUserData().RewardAdsCount);
+    EXPECT_EQ(SkinDetailPopup::kCustomizeAdViewCountPerDay, world.data().GetTodayPlayData().nSkinRewardAdsCount());
+}
