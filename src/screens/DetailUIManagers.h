@@ -22,6 +22,10 @@ private:
     SkinDetailPopup popup_{SkinDetailPopup::Kind::Plane};
 };
 
+// The item an ad break showcased and the player pressed: its detail popup opens, between runs only
+// (over a run or the continue offer the press is let go).
+void OpenShowcasedItem(int32_t id);
+
 class BulletDetailUIManager : public Singleton<BulletDetailUIManager> {
 public:
     void Initialize(int32_t nId, bool fromLimitGift) { popup_.Initialize(nId, fromLimitGift); }

@@ -138,7 +138,9 @@ TEST(Customize, TooFewCoinsSayWhyAndSpendNothing) {
         SCOPED_TRACE(c.name);
         ScreenWorld world;
         ToCustom(world);
-        if (std::string(c.name) == "bullet") ASSERT_TRUE(world.Press("CustomUIManager/Custom/Tabs/BulletTab"));
+        if (std::string(c.name) == "bullet") {
+            ASSERT_TRUE(world.Press("CustomUIManager/Custom/Tabs/BulletTab"));
+        }
         const int64_t before = world.Coins();
         ASSERT_LT(before, 150);
         ASSERT_TRUE(world.Press(Tile(c.tile, c.index)));
@@ -294,7 +296,9 @@ TEST(Customize, TodaysFreeSkinIsMarkedOnItsTabAndTileAndOneAdObtainsIt) {
         platform::GameObject* root = CustomUIManager::Instance()->Root();
         EXPECT_TRUE(Shown(root, c.tab));
         EXPECT_FALSE(Shown(root, c.otherTab));
-        if (c.popup == UIManager::eUIState_BulletDetail) ASSERT_TRUE(world.Press("CustomUIManager/Custom/Tabs/BulletTab"));
+        if (c.popup == UIManager::eUIState_BulletDetail) {
+            ASSERT_TRUE(world.Press("CustomUIManager/Custom/Tabs/BulletTab"));
+        }
         EXPECT_TRUE(Shown(platform::Scene::Find(c.tile), "Free"));
         const int64_t coins = world.Coins();
         ASSERT_TRUE(world.Press(c.tile));

@@ -4,6 +4,8 @@
 #include "ScreenWorld.h"
 #include "screens/CoinUIManager.h"
 #include "screens/ContinueUIManager.h"
+#include "screens/DetailUIManagers.h"
+#include "services/HouseAdNetwork.h"
 #include "screens/ShopUIManager.h"
 #include "screens/TitleUIManager.h"
 
@@ -155,4 +157,41 @@ TEST(Shop, LeavingDuringTheRewardEffectStaysLeft) {
     EXPECT_EQ(UIManager::eUIState_Title, world.State());
     EXPECT_TRUE(TitleUIManager::Instance()->IsShown());
     EXPECT_FALSE(ShopUIManager::Instance()->IsShown());
+}
+
+// The ad break showcases an item the player does not own; pressing it opens that item's detail once
+// the break is over (here after the shop's free-coin ad), and never over a run.
+TEST(Shop, TheAdsShowcasedItemOpensItsDetailAfterTheBreak) {
+    ScreenWorld world;
+    ToShop(world);
+    ASSERT_TRUE(world.Press(kFreeCoinButton));
+    ASSERT_TRUE(world.AdvanceUntil([] { return AdsManager::IsShowingAd(); }, 60));
+    auto* shown = platform::Scene::FindObjectOfType<HouseAdBreak>();
+    ASSERT_NE(nullptr, shown);
+    const int32_t id = shown->showcase().id;
+    ASSERT_NE(0, id);
+    ASSERT_TRUE(world.Press("AdBreak/Showcase/Glow"));
+    ASSERT_TRUE(world.AdvanceUntil([] { return !AdsManager::IsShowingAd(); }, 60 * 5));
+    world.Advance(2);
+    const bool plane = id < 10000;
+    EXPECT_EQ(plane ? UIManager::eUIState_PlaneDetail : UIManager::eUIState_BulletDetail, world.State());
+    EXPECT_EQ(id, plane ? PlaneDetailUIManager::Instance()->Popup().nID : BulletDetailUIManager::Instance()->Popup().nID);
+    world.BackKey();
+    EXPECT_EQ(UIManager::eUIState_Shop, UIManager::Instance()->ScreenState());
+}
+
+TEST(Shop, AShowcasePressedDuringTheReviveAdOpensNothing) {
+    ScreenWorld world;
+    ToTitle(world);
+    PlayFromTitle(world);
+    CrashPlane(world);
+    ASSERT_EQ(UIManager::eUIState_Continue, world.State());
+    ASSERT_TRUE(world.AdvanceUntil([] { return ContinueUIManager::Instance()->IsNoThanksShown(); }, 60 * 4));
+    ASSERT_TRUE(world.Press("ContinueUIManager/Continue/Popup/ReviveButton"));
+    ASSERT_TRUE(world.AdvanceUntil([] { return AdsManager::IsShowingAd(); }, 60));
+    ASSERT_TRUE(world.Press("AdBreak/Showcase/Glow"));
+    ASSERT_TRUE(world.AdvanceUntil([] { return !AdsManager::IsShowingAd(); }, 60 * 5));
+    world.Advance(2);
+    EXPECT_FALSE(UIManager::Instance()->IsPopupOpen(UIManager::eUIState_PlaneDetail));
+    EXPECT_FALSE(UIManager::Instance()->IsPopupOpen(UIManager::eUIState_BulletDetail));
 }
