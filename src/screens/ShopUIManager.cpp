@@ -75,6 +75,7 @@ void ShopUIManager::Initialize(eShopPage Page) {
     screens::SetText(screens::LabelAt(objShopUI, "Title"), screens::Text(ConstStringEnum::UI_PopupTitle_Shop));
     screens::SetText(screens::LabelAt(objShopUI, "Scroll/Content/CoinPage/Board/Amount"), Format("x {0:n0}", FreeCoinReward()));
     screens::SetText(screens::LabelAt(objFreeCoinGet, "Free"), screens::Text(ConstStringEnum::UI_Shop_Free));
+    shownSeconds_ = -1;
     CheckFreeCoin();
     SetShopPage(eNowPage);
     Log::Notice("[ShopUIManager] Initialize");
@@ -97,14 +98,18 @@ void ShopUIManager::CheckFreeCoin() {
     CalendarTime next = now;
     const UserDataManager* user = UserDataManager::Instance();
     if (user && user->GetUserData().NextRewardAdsTime) next = user->GetUserData().NextRewardAdsTime->ToTime();
-    freeCoinReady_ = next <= now;
-    screens::Show(objFreeCoinTime, !freeCoinReady_);
-    screens::Show(objFreeCoinGet, freeCoinReady_);
-    if (freeCoinReady_) {
+    const bool ready = next <= now;
+    const int64_t left = ready ? 0 : std::chrono::duration_cast<std::chrono::seconds>(next - now).count();
+    // Called every frame: the widgets change only when what they show does.
+    if (ready == freeCoinReady_ && left == shownSeconds_) return;
+    freeCoinReady_ = ready;
+    shownSeconds_ = left;
+    screens::Show(objFreeCoinTime, !ready);
+    screens::Show(objFreeCoinGet, ready);
+    if (ready) {
         screens::SetButtonSprites(BtnFeeCoin, "btn_a_blue", "btn_a_blue_click");
         return;
     }
-    const int64_t left = std::chrono::duration_cast<std::chrono::seconds>(next - now).count();
     screens::SetText(screens::LabelAt(objFreeCoinTime, "Countdown"),
                      Format("{0:D2}:{1:D2}:{2:D2}", left / 3600, (left / 60) % 60, left % 60));
     screens::SetButtonSprites(BtnFeeCoin, "btn_a_gray", "btn_a_gray_click");

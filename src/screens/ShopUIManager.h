@@ -49,6 +49,7 @@ private:
     platform::GameObject* objFreeCoinGet = nullptr;
     platform::GameObject* panelShopScroll = nullptr;
     bool freeCoinReady_ = false;
+    int64_t shownSeconds_ = -1;  // the countdown on show, whole seconds; -1: redraw
     float effectAlpha_ = 0;
     platform::TaskHandle fadeTask_;
 };
