@@ -96,7 +96,10 @@
     X(UI_AndroidPermission_Title, 88) \
     X(UI_AndroidPermission_Msg, 89) \
     X(UI_AndroidPermission_Agree, 90) \
-    X(UI_AndroidPermission_Cancel, 91)
+    X(UI_AndroidPermission_Cancel, 91) \
+    X(UI_PlaneInfo_Move, 92) \
+    X(UI_PlaneInfo_Shield, 93) \
+    X(UI_PlaneInfo_Coin, 94)
 SV_DECLARE_ENUM(ConstStringEnum, SV_CONST_STRING_ENUM)
 
-inline constexpr int32_t kConstStringEnumCount = 92;
+inline constexpr int32_t kConstStringEnumCount = 95;

@@ -1,5 +1,7 @@
 #include "screens/SkinDetailPopup.h"
 
+#include <cmath>
+
 #include "base/Format.h"
 #include "base/Log.h"
 #include "customization/CustomizeSpecBulletManager.h"
@@ -61,10 +63,12 @@ SkinDetailPopup::Row SkinDetailPopup::Lookup(int32_t id) const {
     if (!registry) return row;
     if (kind_ == Kind::Plane) {
         if (const CustomizeSpecPlane* spec = registry->customizeSpecPlaneManager().FindSpecById(id)) {
-            row = {true, spec->CostType, spec->CostValue, spec->Sprite, spec->GroupID, spec->ShootingPower, spec->ShootingSpeed};
+            row = {true,           spec->CostType,      spec->CostValue,      spec->Sprite,
+                   spec->GroupID,  spec->ShootingPower, spec->ShootingSpeed,  spec->MovementSpeed,
+                   spec->ShieldCoolTime, spec->CoinBonus};
         }
     } else if (const CustomizeSpecBullet* spec = registry->customizeSpecBulletManager().FindSpecById(id)) {
-        row = {true, spec->CostType, spec->CostValue, spec->Sprite, spec->GroupID, 0, 0};
+        row = {true, spec->CostType, spec->CostValue, spec->Sprite, spec->GroupID, 0, 0, 0, 0, 0};
     }
     return row;
 }
@@ -106,6 +110,16 @@ void SkinDetailPopup::Initialize(int32_t id, bool fromLimitGift) {
         screens::SetText(screens::LabelAt(root_, "Popup/Speed"),
                          Format(screens::Text(ConstStringEnum::UI_PlaneInfo_Speed),
                                 static_cast<int32_t>((0.275f - row_.shootingSpeed) / 0.01f + 1.0f)));
+        // The plane's strong point: its own shield, its coin bonus, else how far it moves.
+        std::string trait;
+        if (row_.shieldCoolTime > 0)
+            trait = Format(screens::Text(ConstStringEnum::UI_PlaneInfo_Shield), static_cast<int32_t>(std::lround(row_.shieldCoolTime)));
+        else if (row_.coinBonus > 0)
+            trait = Format(screens::Text(ConstStringEnum::UI_PlaneInfo_Coin), row_.coinBonus);
+        else
+            trait = Format(screens::Text(ConstStringEnum::UI_PlaneInfo_Move),
+                           static_cast<int32_t>(std::lround((row_.movementSpeed - 1.0f) / 0.05f)) + 1);
+        screens::SetText(screens::LabelAt(root_, "Popup/Trait"), std::move(trait));
         // The preview: the selected bullet over the plane.
         const std::string& bullet = registry && data ? registry->customizeSpecBulletManager().FindSpriteById(data->nSelectBulletId)
                                                      : std::string();

@@ -58,6 +58,9 @@ private:
         int32_t group = 0;
         int32_t power = 0;
         float shootingSpeed = 0;
+        float movementSpeed = 0;
+        float shieldCoolTime = 0;
+        int32_t coinBonus = 0;
     };
     Row Lookup(int32_t id) const;
     bool FreeOffer() const;

@@ -93,6 +93,7 @@ const std::vector<Text>& Texts() {
          {}},
         {"PlaneDetail", "Popup/Power", {K::UI_PlaneInfo_Power}, {99}},
         {"PlaneDetail", "Popup/Speed", {K::UI_PlaneInfo_Speed}, {99}},
+        {"PlaneDetail", "Popup/Trait", {K::UI_PlaneInfo_Move, K::UI_PlaneInfo_Shield, K::UI_PlaneInfo_Coin}, {99}},
         {"PlaneDetail", "Popup/CoinButton/Label", {K::UI_Customize_Buy}, {}},
         {"PlaneDetail", "Popup/CoinButton/Price", {}, {}, "30000"},
         {"PlaneDetail", "Popup/AdButton/Label", {K::UI_Shop_Free}, {}, "20/20"},
