@@ -20,6 +20,7 @@
 #include "registry/GameInstance.h"
 #include "screens/BotSession.h"
 #include "screens/CoinUIManager.h"
+#include "screens/DetailUIManagers.h"
 #include "screens/DialogUIManager.h"
 #include "screens/LoadingUIManager.h"
 #include "screens/NoticeUIManager.h"
@@ -27,6 +28,7 @@
 #include "services/AdsManager.h"
 #include "services/AnalyticsManager.h"
 #include "services/CrossPromotionManager.h"
+#include "services/HouseAdNetwork.h"
 #include "services/SocialManager.h"
 
 namespace {
@@ -116,6 +118,7 @@ void GameInitializer::Awake() {
     const bool reachable = !options_.offline;
     ads.isNetworkReachable = [reachable] { return reachable; };
     AdsManager::InitializeFromAwake(std::move(ads));
+    HouseAdNetwork::SetShowcaseHandler([](const HouseAdShowcase& showcase) { OpenShowcasedItem(showcase.id); });
     // 6. Analytics.
     AnalyticsManager::InitializeFromAwake();
     // 7. Cross-promotion.

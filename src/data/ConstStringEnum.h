@@ -97,7 +97,10 @@
     X(UI_AndroidPermission_Msg, 89) \
     X(UI_AndroidPermission_Agree, 90) \
     X(UI_AndroidPermission_Cancel, 91) \
-    X(UI_Notice_Fail_Save, 92)
+    X(UI_Notice_Fail_Save, 92) \
+    X(UI_PlaneInfo_Move, 93) \
+    X(UI_PlaneInfo_Shield, 94) \
+    X(UI_PlaneInfo_Coin, 95)
 SV_DECLARE_ENUM(ConstStringEnum, SV_CONST_STRING_ENUM)
 
-inline constexpr int32_t kConstStringEnumCount = 93;
+inline constexpr int32_t kConstStringEnumCount = 96;

@@ -3,7 +3,11 @@
 #include <climits>
 #include <cstdio>
 
+#include "base/Format.h"
 #include "base/Log.h"
+#include "customization/CustomizeSpecBulletManager.h"
+#include "customization/CustomizeSpecPlaneManager.h"
+#include "customization/OwnershipSource.h"
 #include "gameplay/Autopilot.h"
 #include "gameplay/BoosterManager.h"
 #include "gameplay/GamePlayManager.h"
@@ -13,9 +17,13 @@
 #include "platform/Scene.h"
 #include "platform/Screen.h"
 #include "platform/Widgets.h"
+#include "player/DataManager.h"
 #include "player/UserDataManager.h"
+#include "registry/GameInstance.h"
 #include "screens/BoosterUIManager.h"
 #include "screens/ContinueUIManager.h"
+#include "screens/CustomUIManager.h"
+#include "screens/DetailUIManagers.h"
 #include "screens/DialogUIManager.h"
 #include "screens/NoticeUIManager.h"
 #include "screens/PlayUIManager.h"
@@ -62,6 +70,7 @@ const char* BotSession::StepName(Step step) {
         case Step::WaitTitle: return "WaitTitle";
         case Step::Playing: return "Playing";
         case Step::Booster: return "Booster";
+        case Step::Customize: return "Customize";
         case Step::Quitting: return "Quitting";
     }
     return "?";
@@ -137,6 +146,108 @@ bool BotSession::CanAffordBooster() const {
         if (cost >= 0 && cost <= coins) return true;
     }
     return false;
+}
+
+bool BotSession::ShoppingDue() const { return AffordableSkin() != 0 || (CanAffordBooster() && !SavingForSkin()); }
+
+bool BotSession::SavingForSkin() const { return skinTurn_ && CheapestSkin(INT64_MAX) != 0; }
+
+int32_t BotSession::AffordableSkin() const { return CheapestSkin(Coins()); }
+
+int32_t BotSession::CheapestSkin(int64_t coins) const {
+    GameInstance* registry = GameInstance::TryInstance();
+    const DataManager* data = DataManager::Instance();
+    if (!registry || !data) return 0;
+    int32_t best = 0;
+    int32_t bestCost = INT32_MAX;
+    for (const auto& plane : registry->customizeSpecPlaneManager().specList) {
+        if (plane->CostType != CostType::Coin || plane->IsDefault || data->IsPlaneAvailable(plane->UniqueID)) continue;
+        if (plane->CostValue <= coins && plane->CostValue < bestCost) {
+            best = plane->UniqueID;
+            bestCost = plane->CostValue;
+        }
+    }
+    if (best != 0) return best;
+    for (const auto& bullet : registry->customizeSpecBulletManager().specList) {
+        if (bullet->CostType != CostType::Coin || bullet->IsDefault || data->IsBulletAvailable(bullet->UniqueID)) continue;
+        if (bullet->CostValue <= coins && bullet->CostValue < bestCost) {
+            best = bullet->UniqueID;
+            bestCost = bullet->CostValue;
+        }
+    }
+    return best;
+}
+
+// One step of a customization visit: the item's tab and page, its tile, the coin button, the buy
+// effect, the tile again (now it equips), then back to the title.
+void BotSession::Customize() {
+    UIManager* ui = UIManager::Instance();
+    CustomUIManager* custom = CustomUIManager::Instance();
+    const bool plane = IsPlaneSkinId(skinTarget_);
+    const UIManager::eUIState detail = plane ? UIManager::eUIState_PlaneDetail : UIManager::eUIState_BulletDetail;
+    if (ui->NowState() != UIManager::eUIState_Custom && ui->NowState() != detail) {
+        // The press did not open it (something was over the button): back to the title.
+        if (++stepFrames_ > 120) step_ = Step::WaitTitle;
+        return;
+    }
+    stepFrames_ = 0;
+    // Where the item's tile is: its page (a plane's group, a bullet's regular or premium page) and place.
+    GameInstance* registry = GameInstance::TryInstance();
+    int page = 0, index = -1;
+    if (registry && plane) {
+        const CustomizeSpecPlaneManager& planes = registry->customizeSpecPlaneManager();
+        page = planes.FindGroupTypeById(skinTarget_) - 1;
+        const auto group = planes.FindSpecsByGroupID(page + 1);
+        for (size_t i = 0; i < group.size(); ++i)
+            if (group[i]->UniqueID == skinTarget_) index = static_cast<int>(i);
+    } else if (registry) {
+        const CustomizeSpecBulletManager& bullets = registry->customizeSpecBulletManager();
+        const CustomizeSpecBullet* row = bullets.FindSpecById(skinTarget_);
+        page = row && row->GroupID == 2 ? 1 : 0;
+        const auto group = bullets.FindSpecsByGroupID(page + 1);
+        for (size_t i = 0; i < group.size(); ++i)
+            if (group[i]->UniqueID == skinTarget_) index = static_cast<int>(i);
+    }
+    const std::string tile = Format("{0}/Scroll/Content/Page{1}/Item{2}", plane ? "Plane" : "Bullet", page + 1, index + 1);
+    platform::GameObject* root = custom->Root();
+    switch (skinPhase_) {
+        case 0:
+            if (index < 0) {
+                skinPhase_ = 5;
+                return;
+            }
+            if (!plane && custom->eNowPage != CustomUIManager::eCustomPage_Bullet) {
+                Press(root, "Tabs/BulletTab");
+                return;
+            }
+            // The swipe that brings the item's page to the centre.
+            if (plane) custom->Plane().Grid().CenterOnPage(page);
+            else custom->Bullet().Grid().CenterOnPage(page);
+            skinPhase_ = 1;
+            return;
+        case 1:
+            if (Press(root, tile.c_str())) skinPhase_ = 2;
+            return;
+        case 2: {
+            platform::GameObject* popup = plane ? PlaneDetailUIManager::Instance()->Root() : BulletDetailUIManager::Instance()->Root();
+            if (ui->NowState() != detail) return;
+            if (Press(popup, "Popup/CoinButton")) {
+                ++skinsBought_;
+                skinPhase_ = 3;
+            }
+            return;
+        }
+        case 3:
+            if (ui->NowState() == UIManager::eUIState_Custom) skinPhase_ = 4;
+            return;
+        case 4:
+            if (Press(root, tile.c_str())) skinPhase_ = 5;
+            return;
+        default:
+            wantSkin_ = false;
+            if (Press(root, "BackButton")) step_ = Step::WaitTitle;
+            return;
+    }
 }
 
 void BotSession::ClaimOfflineReward() {
@@ -260,6 +371,7 @@ void BotSession::TakeWayOut(const Sight& sight) {
             // The bot's own home: a press that did not land (the play button under something) is tried again.
             if (step_ != Step::Quitting) step_ = Step::WaitTitle;
             wantBooster_ = false;
+            wantSkin_ = false;
             break;
         case UIManager::eUIState_Loading:
         case UIManager::eUIState_None: break;  // nothing to press; loading has its own time-outs
@@ -268,6 +380,11 @@ void BotSession::TakeWayOut(const Sight& sight) {
             break;
         case UIManager::eUIState_Result:
             if (Press(ResultUIManager::Instance()->Root(), "HomeButton")) step_ = Step::WaitTitle;
+            else ui->BackKeyAction();
+            break;
+        case UIManager::eUIState_Custom:
+            wantSkin_ = false;
+            if (Press(CustomUIManager::Instance()->Root(), "BackButton")) step_ = Step::WaitTitle;
             else ui->BackKeyAction();
             break;
         case UIManager::eUIState_Booster:
@@ -323,6 +440,14 @@ void BotSession::Update() {
                 step_ = Step::Quitting;
                 return;
             }
+            if (wantSkin_) {
+                if (Press(title->Root(), "CustomButton")) {
+                    step_ = Step::Customize;
+                    stepFrames_ = 0;
+                    skinPhase_ = 0;
+                }
+                return;
+            }
             if (wantBooster_) {
                 if (Press(title->Root(), "BoosterButton")) {
                     step_ = Step::Booster;
@@ -373,6 +498,11 @@ void BotSession::Update() {
             if (Press(booster->Root(), "BackButton")) step_ = Step::WaitTitle;
             return;
         }
+        case Step::Customize: {
+            if (HandlePopups()) return;
+            Customize();
+            return;
+        }
         case Step::Playing: {
             runFrames_ += 1;
             if (ui->NowState() == UIManager::eUIState_Notice) {
@@ -408,9 +538,16 @@ void BotSession::Update() {
             }
             if (runsPlayed_ >= runs_) {
                 if (Press(result->Root(), "HomeButton")) step_ = Step::WaitTitle;
-            } else if (CanAffordBooster()) {
+            } else if (ShoppingDue()) {
+                const int32_t skin = AffordableSkin();
+                const bool booster = CanAffordBooster() && !SavingForSkin();
                 if (Press(result->Root(), "HomeButton")) {
-                    wantBooster_ = true;
+                    // The kinds take turns: an item after a booster level, a booster level after an item.
+                    const bool goForSkin = skin != 0 && (!booster || skinTurn_);
+                    skinTurn_ = !goForSkin;
+                    wantSkin_ = goForSkin;
+                    wantBooster_ = !goForSkin;
+                    skinTarget_ = goForSkin ? skin : 0;
                     step_ = Step::WaitTitle;
                 }
             } else if (Press(result->Root(), "RetryButton")) {

@@ -4,7 +4,13 @@
 // declines later offers, reads the result and retries (home after the last run). After a run that
 // leaves enough coins for a booster level it goes home, buys the cheapest level on the booster
 // screen and starts the next run from the title. After the last run it quits through the quit
-// popup, which saves first. Every press is a touch of the simulated finger at the button's hit
+// popup, which saves first.
+//
+// After a run that leaves enough coins for the cheapest plane it does not own (else the cheapest
+// bullet), sold for coins, it goes home, opens the customization screen, buys that item on its
+// detail popup, equips it, goes back and plays on with it. Booster levels and items take turns: after
+// a booster level the coins are kept for the next item (boosters wait), after an item the next
+// affordable booster level comes first. Every press is a touch of the simulated finger at the button's hit
 // area, so the bot presses exactly what a player could.
 //
 // An offline reward on the title is claimed, once or twice after an ad: the kinds alternate from
@@ -36,6 +42,7 @@ public:
 
     int32_t RunsPlayed() const { return runsPlayed_; }
     int32_t BoostersBought() const { return boostersBought_; }
+    int32_t SkinsBought() const { return skinsBought_; }
     int32_t AdsWatched() const { return adsWatched_; }
     int32_t OfflineRewardsClaimed() const { return offlineClaims_; }
 
@@ -52,7 +59,7 @@ public:
     void Update() override;
 
 private:
-    enum class Step { WaitTitle, Playing, Booster, Quitting };
+    enum class Step { WaitTitle, Playing, Booster, Customize, Quitting };
     // Touches the button at `path` (under `root`) at the centre of its hit area; false when it is
     // not there or not shown.
     bool Press(platform::GameObject* root, const char* path);
@@ -61,6 +68,15 @@ private:
     bool HandlePopups();
     void OnResult();
     bool CanAffordBooster() const;
+    // The cheapest plane sold for coins and not owned that `coins` pay for, else the cheapest such
+    // bullet; 0: none.
+    int32_t CheapestSkin(int64_t coins) const;
+    int32_t AffordableSkin() const;
+    // It is the item's turn and one is left to buy: the coins wait for it rather than a booster.
+    bool SavingForSkin() const;
+    // After a result: something to buy now.
+    bool ShoppingDue() const;
+    void Customize();
     void ClaimOfflineReward();
 
     // The popup or overlay in front of the screen.
@@ -98,6 +114,13 @@ private:
     int64_t runFrames_ = 0;
     bool resultSeen_ = false;
     bool wantBooster_ = false;
+    bool wantSkin_ = false;
+    bool skinTurn_ = false;  // the next shopping is for an item (the kinds take turns)
+    int32_t skinsBought_ = 0;
+    // The item of this customization visit and how far the visit is: 0 tab, 1 tile, 2 buy, 3 wait
+    // for the popup to close, 4 equip, 5 back.
+    int32_t skinTarget_ = 0;
+    int skinPhase_ = 0;
     bool boughtThisVisit_ = false;
     int pressPhase_ = 0;
     float pressX_ = 0, pressY_ = 0;

@@ -9,6 +9,7 @@
 #include "base/Format.h"
 #include "base/Log.h"
 #include "customization/CustomizeSpecPlaneManager.h"
+#include "customization/OwnershipSource.h"
 #include "gameplay/BoosterManager.h"
 #include "gameplay/GamePlayManager.h"
 #include "net/NetworkAPI.h"
@@ -22,12 +23,15 @@
 #include "screens/BoosterUIManager.h"
 #include "screens/CoinUIManager.h"
 #include "screens/ContinueUIManager.h"
+#include "screens/CustomUIManager.h"
+#include "screens/DetailUIManagers.h"
 #include "screens/LoadingUIManager.h"
 #include "screens/NoticeUIManager.h"
 #include "screens/PlayUIManager.h"
 #include "screens/ResultUIManager.h"
 #include "screens/ScreenServices.h"
 #include "screens/ScreenUtil.h"
+#include "screens/ShopUIManager.h"
 #include "screens/UIManager.h"
 #include "services/AnalyticsManager.h"
 #include "services/CrossPromotionManager.h"
@@ -93,6 +97,7 @@ void TitleUIManager::Awake() {
     screens::OnClick(r, "BoosterButton", [this] { OnClicked_BoosterButton(); });
     screens::OnClick(r, "FreeCoinButton", [this] { ClickFreeCoinBtn(); });
     screens::OnClick(r, "LimitedGiftButton", [this] { OnClicked_LimitedGiftButton(); });
+    screens::OnClick(r, "CustomButton", [this] { ClickCustomBtn(); });
     screens::OnClick(r, "OfflineReward/ClaimButton", [this] { GetOffLineCoin(); });
     screens::OnClick(r, "OfflineReward/ClaimRatioButton", [this] { GetOffLineCoinRatio(); });
 
@@ -135,6 +140,10 @@ void TitleUIManager::Initialize() {
     ContinueUIManager::Instance()->HideRoot();
     PlayUIManager::Instance()->HideRoot();
     ResultUIManager::Instance()->HideRoot();
+    CustomUIManager::Instance()->HideRoot();
+    PlaneDetailUIManager::Instance()->Hide();
+    BulletDetailUIManager::Instance()->Hide();
+    ShopUIManager::Instance()->HideRoot();
     BGUIManager::Instance()->Initialize();
 
     ui->ShowBlackBG(objBlackUI, false, screens::kDimAlpha);
@@ -429,8 +438,17 @@ void TitleUIManager::OnClicked_LimitedGiftButton() {
     const UserData* record = Record();
     const int32_t id = record ? record->TimeLimitedFreeSkin : 0;
     WebViewController::Show(false);
-    // The plane and bullet detail screens come with the customization screens.
-    Log::Notice("[TitleUIManager] limited gift {0} ({1})", id, id < 10000 ? "plane" : "bullet");
+    Log::Notice("[TitleUIManager] limited gift {0} ({1})", id, IsPlaneSkinId(id) ? "plane" : "bullet");
+    if (IsPlaneSkinId(id)) PlaneDetailUIManager::Instance()->Initialize(id, true);
+    else BulletDetailUIManager::Instance()->Initialize(id, true);
+}
+
+void TitleUIManager::ClickCustomBtn() {
+    if (starting_ || UIManager::Instance()->NowState() != UIManager::eUIState_Title) return;
+    UIManager::Instance()->LeaveState(UIManager::eUIState_Title);
+    AnalyticsManager::SendEvent(AnalyticsEventType::Select_Customize);
+    WebViewController::Show(false);
+    CustomUIManager::Instance()->Initialize();
 }
 
 void TitleUIManager::ShowCoinGetEffect(int64_t nAddCoin) {

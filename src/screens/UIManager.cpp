@@ -12,6 +12,8 @@
 #include "screens/BoosterUIManager.h"
 #include "screens/CoinUIManager.h"
 #include "screens/ContinueUIManager.h"
+#include "screens/CustomUIManager.h"
+#include "screens/DetailUIManagers.h"
 #include "screens/DialogUIManager.h"
 #include "screens/LoadingUIManager.h"
 #include "screens/NoticeUIManager.h"
@@ -19,6 +21,7 @@
 #include "screens/QuitUIManager.h"
 #include "screens/ResultUIManager.h"
 #include "screens/ScreenUtil.h"
+#include "screens/ShopUIManager.h"
 #include "screens/TitleUIManager.h"
 #include "services/AdsManager.h"
 #include "services/PermissionManager.h"
@@ -76,13 +79,15 @@ platform::WeakRef<ScreenFrame>& Frame() {
 const char* UIManager::StateName(eUIState state) {
     static const char* const names[] = {"None",    "Loading", "Title",  "Playing", "Pause",
                                         "Continue", "Result", "Setting", "Language", "Custom",
-                                        "Shop",    "Quit",    "Booster", "Notice",  "Dialog"};
+                                        "Shop",    "Quit",    "Booster", "Notice",  "Dialog",
+                                        "PlaneDetail", "BulletDetail"};
     const auto index = static_cast<size_t>(state);
     return index < std::size(names) ? names[index] : "?";
 }
 
 bool UIManager::IsPopupState(eUIState state) {
-    return state == eUIState_Notice || state == eUIState_Dialog || state == eUIState_Quit;
+    return state == eUIState_Notice || state == eUIState_Dialog || state == eUIState_Quit ||
+           state == eUIState_PlaneDetail || state == eUIState_BulletDetail;
 }
 
 UIManager* UIManager::Instance() {
@@ -119,6 +124,10 @@ void UIManager::InitializeFromAwake() {
         LoadingUIManager::Instance();
         NoticeUIManager::Instance();
         QuitUIManager::Instance();
+        CustomUIManager::Instance();
+        ShopUIManager::Instance();
+        PlaneDetailUIManager::Instance();
+        BulletDetailUIManager::Instance();
     }
     SetSafeArea();
     // The permission notice runs the rest at once when the question counts as answered (always on
@@ -138,6 +147,10 @@ void UIManager::ScreensReady() {
     NoticeUIManager::Instance()->HideRoot();
     if (!DialogUIManager::Instance()->IsShown()) DialogUIManager::Instance()->Hide();
     BoosterUIManager::Instance()->Initialize();
+    CustomUIManager::Instance()->HideRoot();
+    ShopUIManager::Instance()->HideRoot();
+    PlaneDetailUIManager::Instance()->Hide();
+    BulletDetailUIManager::Instance()->Hide();
 }
 
 void UIManager::SetSafeArea() {
@@ -266,10 +279,20 @@ void UIManager::BackKeyAction() {
         case eUIState_Dialog:
             if (DialogUIManager* dialog = DialogUIManager::Instance()) dialog->OnClicked_CancelButton();
             break;
+        case eUIState_Custom:
+            CustomUIManager::Instance()->ClickBackBtn();
+            break;
+        case eUIState_Shop:
+            ShopUIManager::Instance()->ClickBackBtn();
+            break;
+        case eUIState_PlaneDetail:
+            PlaneDetailUIManager::Instance()->ClickBackBtn();
+            break;
+        case eUIState_BulletDetail:
+            BulletDetailUIManager::Instance()->ClickBackBtn();
+            break;
         case eUIState_Setting:
         case eUIState_Language:
-        case eUIState_Custom:
-        case eUIState_Shop:
             // These screens come with later work; nothing can open them yet.
             break;
     }

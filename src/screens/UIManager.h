@@ -32,6 +32,8 @@ public:
         eUIState_Booster,
         eUIState_Notice,
         eUIState_Dialog,
+        eUIState_PlaneDetail,
+        eUIState_BulletDetail,
     };
     static const char* StateName(eUIState state);
     static bool IsPopupState(eUIState state);

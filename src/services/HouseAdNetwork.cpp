@@ -182,6 +182,16 @@ HouseAdShowcase HouseAdNetwork::PickShowcase(int32_t afterId) {
 
 // ---- The break on screen ----
 
+namespace {
+HouseAdNetwork::ShowcaseHandler& ShowcaseHandlerSlot() {
+    static HouseAdNetwork::ShowcaseHandler handler;
+    return handler;
+}
+}  // namespace
+
+void HouseAdNetwork::SetShowcaseHandler(ShowcaseHandler handler) { ShowcaseHandlerSlot() = std::move(handler); }
+const HouseAdNetwork::ShowcaseHandler& HouseAdNetwork::showcaseHandler() { return ShowcaseHandlerSlot(); }
+
 HouseAdBreak::HouseAdBreak(HouseAdNetwork& network, double seconds, bool failing, HouseAdShowcase showcase)
     : network_(&network), seconds_(seconds), remaining_(seconds), failing_(failing), showcase_(std::move(showcase)) {}
 
@@ -192,6 +202,13 @@ void HouseAdBreak::Awake() {
     if (group) group->SetActive(showcase_.kind != HouseAdShowcase::Kind::None);
     if (showcase_.kind != HouseAdShowcase::Kind::None) {
         if (auto* item = Find<platform::Sprite>(root, "Showcase/Glow/Item")) item->spriteName = showcase_.sprite;
+        if (auto* press = Find<platform::Button>(root, "Showcase/Glow")) {
+            press->onClick = [this] {
+                showcasePressed_ = true;
+                // The press is answered: the glow brightens until the break ends.
+                if (auto* glow = Find<platform::Sprite>(gameObject(), "Showcase/Glow")) glow->alpha = 1;
+            };
+        }
         if (auto* name = Find<platform::Label>(root, "Showcase/Name")) name->text = showcase_.name;
         if (auto* detail = Find<platform::Label>(root, "Showcase/Detail")) detail->text = showcase_.detail;
         if (platform::GameObject* price = root.FindChild("Showcase/Price")) {
@@ -254,5 +271,11 @@ void HouseAdBreak::Finish(AdShowResult result) {
     if (HouseAdNetwork* network = network_) {
         network_ = nullptr;
         network->End(result);
+    }
+    // Watched or not, a press on the item leads to it.
+    if (showcasePressed_ && showcase_.kind != HouseAdShowcase::Kind::None && HouseAdNetwork::showcaseHandler()) {
+        showcasePressed_ = false;
+        const HouseAdShowcase showcase = showcase_;
+        HouseAdNetwork::showcaseHandler()(showcase);
     }
 }

@@ -67,6 +67,12 @@ public:
     // player does not own, wrapping around; Kind::None when every one is owned or the tables are not loaded.
     static HouseAdShowcase PickShowcase(int32_t afterId);
 
+    // What a press on the showcased item leads to once its break has ended (the item's detail, which
+    // start-up installs from the screens); empty: the press does nothing.
+    using ShowcaseHandler = std::function<void(const HouseAdShowcase& showcase)>;
+    static void SetShowcaseHandler(ShowcaseHandler handler);
+    static const ShowcaseHandler& showcaseHandler();
+
 private:
     friend class HouseAdBreak;
     void End(platform::AdShowResult result);
@@ -103,6 +109,8 @@ public:
     void Detach() { network_ = nullptr; }
     // Ends the break early, as the close button does.
     void Close();
+    // The showcased item was pressed: its detail opens when the break ends.
+    bool showcasePressed() const { return showcasePressed_; }
 
 private:
     void ShowRemaining();
@@ -114,5 +122,6 @@ private:
     int64_t shownSeconds_ = -1;  // the whole seconds the countdown label shows; it changes once a second
     bool failing_;
     bool ended_ = false;
+    bool showcasePressed_ = false;
     HouseAdShowcase showcase_;
 };

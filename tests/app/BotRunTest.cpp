@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -123,4 +124,37 @@ TEST(BotRun, SessionsDaysApartClaimTheOfflineRewardAndPlayTheirRuns) {
         EXPECT_EQ(before + paid[0], Logged(run.err.substr(0, claimedAt), "SetUserCoin ").back());
         EXPECT_EQ(shown.back(), StoredCoins(data));
     }
+}
+
+// The bot spends its coins on planes too: thirty runs on seed 9 end with a plane other than the
+// default bought once, equipped, and still selected after a restart.
+TEST(BotRun, BuysAndEquipsAPlaneThatARestartKeeps) {
+    TempDir data;
+    const ProgramRun run = RunBotSession(data, "9", "30");
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ(30u, Lines(run.out).size());
+
+    std::vector<std::string> events;
+    {
+        std::ifstream in(data / "analytics.jsonl");
+        for (std::string line; std::getline(in, line);) events.push_back(nlohmann::json::parse(line)["event"].get<std::string>());
+    }
+    const auto count = [&events](const std::string& name) { return std::count(events.begin(), events.end(), name); };
+    const std::optional<UserData> record = screens_test::StoredRecord(data.path());
+    ASSERT_TRUE(record.has_value());
+    const std::optional<int64_t> selected = screens_test::StoredNumber(data / "progress.db", "SelectPlane");
+    ASSERT_TRUE(selected.has_value());
+    const auto plane = static_cast<int32_t>(*selected);
+    EXPECT_NE(1001, plane);
+    EXPECT_TRUE(record->HasSkin(plane));
+    EXPECT_EQ(1, count("Unlock_Plane_" + std::to_string(plane)));
+    EXPECT_GE(count("Equip_Plane_" + std::to_string(plane)), 1);
+    EXPECT_GE(count("Select_Customize"), 1);
+    EXPECT_EQ(count("Select_Customize"), count("Select_Back")) << "every visit went back";
+
+    // A restart on the same folder: the plane is still the one flown and owned.
+    screens_test::ScreenWorld world({}, data.path());
+    world.WaitForTitle();
+    EXPECT_EQ(plane, world.data().nSelectPlaneId);
+    EXPECT_TRUE(world.data().IsPlaneAvailable(plane));
 }

@@ -167,6 +167,14 @@ TEST_F(VolleyDataCheck, EachBrokenDataSetNamesItsProblem) {
              t.Write("Patterns/zz_long.txt", text);
          },
          "data/Patterns/zz_long.txt:516: the pattern has 600000 rows"},
+        {"a regular plane page one plane short",
+         [](VolleyDataCheck& t) { t.Replace("CustomizeSpec_Plane.csv", ",start_jet,3,false,false,false\n", ",start_jet,2,false,false,false\n"); },
+         "data/CustomizeSpec_Plane.csv:1: page 3 holds 11 planes and page 1 holds 12: the regular pages fill together"},
+        {"more premium planes than tiles",
+         [](VolleyDataCheck& t) {
+             t.Replace("CustomizeSpec_Plane.csv", "\n6008,", "\n6009,1.6,0.155,4,2,1.5,4.5,18,3,Coin,40000,plane_6008,shot_premium,start_premium,6,false,false,false\n6008,");
+         },
+         "data/CustomizeSpec_Plane.csv:1: page 6 holds 9 planes, more than its 8 tiles"},
         {"a sound folder without the named clip",
          [](VolleyDataCheck& t) { t.Write("SFX/sfx_block_hit.sfx", "tone 440\n"); },
          "data/StageSpec_Block.csv:2: DestroySound \"sfx_block_destroy\" has no file SFX/sfx_block_destroy.sfx"},

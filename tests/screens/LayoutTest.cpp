@@ -81,6 +81,30 @@ const std::vector<Text>& Texts() {
         {"Quit", "Popup/Title", {K::UI_PopupTitle_Quit}, {}},
         {"Quit", "Popup/QuitButton/Label", {K::UI_Notice_Ok}, {}},
         {"Coin", "Amount", {}, {}, "99,999,999"},
+        {"Custom", "Title", {K::UI_PopupTitle_Customize}, {}},
+        {"Custom", "Plane/PageLabel",
+         {K::UI_Customize_Plane_01, K::UI_Customize_Plane_02, K::UI_Customize_Plane_03, K::UI_Customize_Plane_04,
+          K::UI_Customize_Plane_05, K::UI_Customize_Plane_06},
+         {}},
+        {"Custom", "BGM/Heading", {K::UI_Customize_MainTheme}, {}},
+        {"PlaneDetail", "Popup/PageLabel",
+         {K::UI_Customize_Plane_01, K::UI_Customize_Plane_02, K::UI_Customize_Plane_03, K::UI_Customize_Plane_04,
+          K::UI_Customize_Plane_05, K::UI_Customize_Plane_06},
+         {}},
+        {"PlaneDetail", "Popup/Power", {K::UI_PlaneInfo_Power}, {99}},
+        {"PlaneDetail", "Popup/Speed", {K::UI_PlaneInfo_Speed}, {99}},
+        {"PlaneDetail", "Popup/Trait", {K::UI_PlaneInfo_Move, K::UI_PlaneInfo_Shield, K::UI_PlaneInfo_Coin}, {99}},
+        {"PlaneDetail", "Popup/CoinButton/Label", {K::UI_Customize_Buy}, {}},
+        {"PlaneDetail", "Popup/CoinButton/Price", {}, {}, "30000"},
+        {"PlaneDetail", "Popup/AdButton/Label", {K::UI_Shop_Free}, {}, "20/20"},
+        {"BulletDetail", "Popup/CoinButton/Label", {K::UI_Customize_Buy}, {}},
+        {"BulletDetail", "Popup/CoinButton/Price", {}, {}, "15000"},
+        {"BulletDetail", "Popup/AdButton/Label", {K::UI_Shop_Free}, {}, "10/10"},
+        {"Shop", "Title", {K::UI_PopupTitle_Shop}, {}},
+        {"Shop", "PageTitle", {K::UI_Shop_Coin}, {}},
+        {"Shop", "Scroll/Content/CoinPage/Board/Amount", {}, {}, "x 200"},
+        {"Shop", "Scroll/Content/CoinPage/Board/FreeCoinButton/Get/Free", {K::UI_Shop_Free}, {}},
+        {"Shop", "Scroll/Content/CoinPage/Board/FreeCoinButton/Time/Countdown", {}, {}, "01:59:59"},
     };
     return texts;
 }
@@ -95,6 +119,14 @@ void AddBoosterTexts(std::vector<Text>& out) {
         for (const char* part : {"/Description", "/UpgradeButton/Label", "/UpgradeButton/Cost", "/Level"})
             paths.push_back(std::string("Items/") + item + part);
     }
+    // The five music slots' names.
+    static const char* const slots[] = {"BGM/Slots/Slot1/Name", "BGM/Slots/Slot2/Name", "BGM/Slots/Slot3/Name",
+                                        "BGM/Slots/Slot4/Name", "BGM/Slots/Slot5/Name"};
+    for (const char* slot : slots)
+        out.push_back({"Custom", slot,
+                       {K::UI_Customize_Bgm_01, K::UI_Customize_Bgm_02, K::UI_Customize_Bgm_03, K::UI_Customize_Bgm_04,
+                        K::UI_Customize_Bgm_05},
+                       {}});
     for (size_t i = 0; i < paths.size(); i += 4) {
         out.push_back({"Booster", paths[i].c_str(),
                        {K::UI_Booster_Default_01, K::UI_Booster_Default_02, K::UI_Booster_Default_03, K::UI_Booster_Default_04,
@@ -108,7 +140,8 @@ void AddBoosterTexts(std::vector<Text>& out) {
 }
 
 const char* const kDocuments[] = {"Title", "CommonTitle", "Play", "PlayBlack", "Continue", "Result", "Booster",
-                                  "Loading", "Notice", "Dialog", "Quit", "Coin", "White"};
+                                  "Loading", "Notice", "Dialog", "Quit", "Coin", "White",
+                                  "Custom", "PlaneDetail", "BulletDetail", "Shop"};
 
 struct Aspect {
     const char* name;

@@ -7,10 +7,13 @@
 #include "screens/CoinUIManager.h"
 #include "screens/BoosterUIManager.h"
 #include "screens/ContinueUIManager.h"
+#include "screens/CustomUIManager.h"
+#include "screens/DetailUIManagers.h"
 #include "screens/DialogUIManager.h"
 #include "screens/NoticeUIManager.h"
 #include "screens/QuitUIManager.h"
 #include "screens/ResultUIManager.h"
+#include "screens/ShopUIManager.h"
 #include "screens/TitleUIManager.h"
 
 using namespace screens_test;
@@ -62,6 +65,17 @@ const Popup kDialog{"dialog", UIManager::eUIState_Dialog,
                     [] { DialogUIManager::Instance()->Initialize(ConstStringEnum::UI_Notice_Connect_Warning, {}, {}); },
                     [] { return DialogUIManager::Instance()->Root(); }};
 
+const Popup kPlaneDetail{"plane detail", UIManager::eUIState_PlaneDetail,
+                         [] { PlaneDetailUIManager::Instance()->Initialize(1002, false); },
+                         [] { return PlaneDetailUIManager::Instance()->Root(); }};
+const Popup kBulletDetail{"bullet detail", UIManager::eUIState_BulletDetail,
+                          [] { BulletDetailUIManager::Instance()->Initialize(10002, false); },
+                          [] { return BulletDetailUIManager::Instance()->Root(); }};
+// The title's limited gift opens the detail popup over the title.
+const Popup kGiftDetail{"gift detail", UIManager::eUIState_PlaneDetail,
+                        [] { PlaneDetailUIManager::Instance()->Initialize(1003, true); },
+                        [] { return PlaneDetailUIManager::Instance()->Root(); }};
+
 struct Screen {
     const char* name;
     State state;  // the screen under the popups
@@ -75,13 +89,17 @@ bool Under(const platform::GameObject* object, const platform::GameObject* root)
     return false;
 }
 
-// Every button of the scene that takes touches now, outside `popup`.
+// Every button of the scene that takes touches now, outside `popup`, with its centre on the screen
+// (a finger cannot touch the pages a scroll view holds beyond its window).
 std::vector<platform::Button*> ButtonsOutside(const platform::GameObject* popup) {
     std::vector<platform::Button*> buttons;
     for (platform::Component* c : platform::Scene::AllComponents()) {
         auto* button = dynamic_cast<platform::Button*>(c);
-        if (button && button->isActiveAndEnabled() && button->interactable && !Under(&button->gameObject(), popup))
-            buttons.push_back(button);
+        if (!button || !button->isActiveAndEnabled() || !button->interactable || Under(&button->gameObject(), popup)) continue;
+        const platform::Vec2 centre =
+            platform::Screen::LayoutToViewport(button->gameObject().TransformPoint(button->EffectiveHitArea().Centre()));
+        if (centre.x < 0 || centre.x > 1 || centre.y < 0 || centre.y > 1) continue;
+        buttons.push_back(button);
     }
     return buttons;
 }
@@ -172,6 +190,23 @@ TEST(Popups, NothingUnderAPopupCanBePressedAndTheBackKeyClosesIt) {
              ASSERT_EQ(UIManager::eUIState_Quit, w.State());
          },
          {kNotice, kDialog}},
+        {"customization",
+         UIManager::eUIState_Custom,
+         [](ScreenWorld& w) {
+             ToTitle(w);
+             ASSERT_TRUE(w.Press("TitleUIManager/Title/CustomButton"));
+             ASSERT_EQ(UIManager::eUIState_Custom, w.State());
+         },
+         {kPlaneDetail, kBulletDetail, kNotice, kDialog}},
+        {"shop",
+         UIManager::eUIState_Shop,
+         [](ScreenWorld& w) {
+             ToTitle(w);
+             ASSERT_TRUE(w.Press("UIManager/Coin"));
+             ASSERT_EQ(UIManager::eUIState_Shop, w.State());
+         },
+         {kNotice, kDialog}},
+        {"title with its gift", UIManager::eUIState_Title, ToTitle, {kGiftDetail}},
     };
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);

@@ -52,6 +52,11 @@ constexpr int32_t kDefaultBullet = ClientConstants::DefaultBulletUniqueID;
 constexpr int32_t kDefaultTrack = ClientConstants::DefaultBGMUniqueID;
 constexpr int32_t kPlaneGroups = 6;
 constexpr int32_t kBulletGroups = 2;
+// Tiles on the customization screen's pages.
+constexpr size_t kRegularPlaneTiles = 12;
+constexpr size_t kPremiumPlaneTiles = 8;
+constexpr size_t kRegularBulletTiles = 20;
+constexpr size_t kPremiumBulletTiles = 8;
 constexpr float kShootingSpeedMin = PlayConstants::ShootingSpeedMin;
 constexpr LanguageType kLanguages[] = {LanguageType::EN, LanguageType::KO, LanguageType::PT, LanguageType::ES,
                                        LanguageType::TW, LanguageType::CN, LanguageType::TH};
@@ -488,6 +493,20 @@ private:
             for (int32_t g = 1; g <= kPlaneGroups; ++g) {
                 if (!groups.count(g)) check_.Problem(planeFile.file, 1, Format("page {0} has no plane", g));
             }
+            // The regular pages are filled together, place by place, as far as page 1 goes: each holds
+            // as many planes as page 1, and no page more than its tiles.
+            const size_t firstPage = planes->FindSpecsByGroupID(1).size();
+            for (int32_t g = 1; g <= kPlaneGroups; ++g) {
+                const size_t count = planes->FindSpecsByGroupID(g).size();
+                const size_t tiles = g == kPlaneGroups ? kPremiumPlaneTiles : kRegularPlaneTiles;
+                if (count > tiles) {
+                    check_.Problem(planeFile.file, 1, Format("page {0} holds {1} planes, more than its {2} tiles", g, count, tiles));
+                } else if (g != kPlaneGroups && g != 1 && count != firstPage && count > 0) {
+                    check_.Problem(planeFile.file, 1,
+                                   Format("page {0} holds {1} planes and page 1 holds {2}: the regular pages fill together", g,
+                                          count, firstPage));
+                }
+            }
             const CustomizeSpecPlane* first = planes->FindSpecById(kDefaultPlane);
             if (!first) {
                 check_.Problem(planeFile.file, 1, Format("the default plane {0} is missing", kDefaultPlane));
@@ -524,6 +543,10 @@ private:
             }
             for (int32_t g = 1; g <= kBulletGroups; ++g) {
                 if (!groups.count(g)) check_.Problem(bulletFile.file, 1, Format("page {0} has no bullet", g));
+                const size_t count = bullets->FindSpecsByGroupID(g).size();
+                const size_t tiles = g == kBulletGroups ? kPremiumBulletTiles : kRegularBulletTiles;
+                if (count > tiles)
+                    check_.Problem(bulletFile.file, 1, Format("page {0} holds {1} bullets, more than its {2} tiles", g, count, tiles));
             }
             const CustomizeSpecBullet* first = bullets->FindSpecById(kDefaultBullet);
             if (!first) {
