@@ -28,6 +28,7 @@
 #include "screens/ResultUIManager.h"
 #include "screens/ScreenServices.h"
 #include "screens/ScreenUtil.h"
+#include "screens/SettingUIManager.h"
 #include "screens/UIManager.h"
 #include "services/AnalyticsManager.h"
 #include "services/CrossPromotionManager.h"
@@ -95,6 +96,7 @@ void TitleUIManager::Awake() {
     screens::OnClick(r, "LimitedGiftButton", [this] { OnClicked_LimitedGiftButton(); });
     screens::OnClick(r, "OfflineReward/ClaimButton", [this] { GetOffLineCoin(); });
     screens::OnClick(r, "OfflineReward/ClaimRatioButton", [this] { GetOffLineCoinRatio(); });
+    screens::OnClick(r, "SettingButton", [this] { ClickSettingBtn(); });
 
     // The animation moves these; each opening puts them back where the document has them.
     platform::GameObject* objects[8] = {objCommonTitle, objSettingBtn, objLangBtn,      objCustomBtn,
@@ -506,4 +508,10 @@ platform::Task TitleUIManager::NetworkCheck() {
         if (data) data->InitializeAfterAuthenticate("", [] { Log::Notice("[TitleUIManager] signed in after going online"); });
         co_return;
     }
+}
+
+void TitleUIManager::ClickSettingBtn() {
+    if (starting_ || UIManager::Instance()->NowState() != UIManager::eUIState_Title) return;
+    UIManager::Instance()->LeaveState(UIManager::eUIState_Title);
+    SettingUIManager::Instance()->Initialize();
 }

@@ -25,6 +25,7 @@ public:
     void GetOffLineCoin();
     void GetOffLineCoinRatio();
     void OnClicked_LimitedGiftButton();
+    void ClickSettingBtn();
     void StartAdventureGame();
     void ShowCoinGetEffect(int64_t nAddCoin);
     void HideCoinGetEffect();

@@ -172,6 +172,22 @@ TEST(Popups, NothingUnderAPopupCanBePressedAndTheBackKeyClosesIt) {
              ASSERT_EQ(UIManager::eUIState_Quit, w.State());
          },
          {kNotice, kDialog}},
+        {"settings",
+         UIManager::eUIState_Setting,
+         [](ScreenWorld& w) {
+             ToTitle(w);
+             ASSERT_TRUE(w.Press("TitleUIManager/Title/SettingButton"));
+             ASSERT_EQ(UIManager::eUIState_Setting, w.State());
+         },
+         {kNotice, kDialog}},
+        {"language list",
+         UIManager::eUIState_Language,
+         [](ScreenWorld& w) {
+             ToTitle(w);
+             ASSERT_TRUE(w.Press("TitleUIManager/Title/LanguageButton"));
+             ASSERT_EQ(UIManager::eUIState_Language, w.State());
+         },
+         {kNotice, kDialog}},
     };
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);
