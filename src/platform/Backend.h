@@ -2,6 +2,7 @@
 // The backend boundary: what a backend (headless, desktop) gives the engine. Game code never sees a backend;
 // the program's main() picks one through a factory and hands it to the Engine.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,11 @@ public:
     // After the draw phase: show the frame.
     virtual void Present() {}
     virtual void SetTargetFrameRate(int framesPerSecond) { (void)framesPerSecond; }
+    // A short rumble of an attached game controller that has one (strength 0..1); nothing otherwise.
+    virtual void Rumble(float strength, int milliseconds) {
+        (void)strength;
+        (void)milliseconds;
+    }
 };
 
 // A per-frame service (audio streaming, the HTTP client's polling): polled in the input phase, after the
@@ -78,9 +84,26 @@ public:
 
 // The desktop backend (SDL2), built in src/platform/desktop/ into sv_desktop: only programs linked with it may
 // call this.
+// Where the window is on the desktop and how large (screen coordinates).
+struct WindowPlace {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 struct DesktopOptions {
     int windowWidth = 576;    // pixels
     int windowHeight = 1024;  // pixels
+    // As large as the display's usable area allows at 9:16, never taller than it (windowWidth and
+    // windowHeight are then ignored).
+    bool fitDisplay = false;
+    // The place the window had last time: used when it still lies on a display.
+    std::optional<WindowPlace> place;
+    // Told the window's place when the backend closes (to remember it).
+    std::function<void(const WindowPlace&)> onClose;
+    // A picture for the window's icon (an SVG or PNG file); empty: none.
+    std::string iconFile;
     bool fullscreen = false;
     std::string screenshotFile;   // non-empty: write a PNG of frame screenshotAtFrame, then quit
     int64_t screenshotAtFrame = -1;

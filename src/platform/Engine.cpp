@@ -171,6 +171,7 @@ bool Input::PointerInside() { return EngineCore::Current().input.pointerInside()
 Vec2 Input::PointerViewport() { return EngineCore::Current().input.pointerViewport(); }
 Button* Input::FocusedButton() { return EngineCore::Current().input.focused(); }
 bool Input::FocusVisible() { return EngineCore::Current().input.focusVisible(); }
+void Input::Rumble(float strength, int milliseconds) { EngineCore::Current().backend.Rumble(strength, milliseconds); }
 void Input::SetSimulatedTouch(bool held, Vec2 viewport) {
     EngineCore::Current().input.SetSimulatedTouch(held, viewport);
 }

@@ -33,6 +33,8 @@ public:
     static Button* FocusedButton();
     // The focus ring is shown: the keys or the gamepad were used since the last touch.
     static bool FocusVisible();
+    // A short rumble of an attached game controller with rumble (strength 0..1); headless: nothing.
+    static void Rumble(float strength, int milliseconds);
 
     // A finger of the program's own (the autopilot) that replaces the backend's touch from the next frame
     // on, on every backend, so it presses buttons and steers exactly as a player's finger would.

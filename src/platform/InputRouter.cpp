@@ -162,14 +162,15 @@ namespace {
 Vec2 CentreOf(const Button& b) { return b.gameObject().TransformPoint(b.EffectiveHitArea().Centre()); }
 
 // Pre-order over the active tree: every button that takes touches.
-void FindButtons(GameObject& o, std::vector<Button*>& out) {
+void FindButtons(GameObject& o, std::vector<Button*>& out, bool mainOnly) {
     if (!o.activeInHierarchy()) return;
     for (size_t i = 0; i < o.componentCount(); ++i) {
         Component& c = o.component(i);
-        if (c.enabled() && SceneRegistry::RoleOf(c) == SceneRegistry::kButton && static_cast<Button&>(c).interactable)
-            out.push_back(static_cast<Button*>(&c));
+        if (!c.enabled() || SceneRegistry::RoleOf(c) != SceneRegistry::kButton) continue;
+        auto& b = static_cast<Button&>(c);
+        if (b.interactable && (!mainOnly || b.focusFirst)) out.push_back(&b);
     }
-    for (size_t i = 0; i < o.childCount(); ++i) FindButtons(o.child(i), out);
+    for (size_t i = 0; i < o.childCount(); ++i) FindButtons(o.child(i), out, mainOnly);
 }
 }  // namespace
 
@@ -184,7 +185,7 @@ bool InputRouter::Reachable(const SceneRegistry& scene, Button& button) const {
 
 void InputRouter::CollectReachable(const SceneRegistry& scene) {
     reachable_.clear();
-    for (const auto& root : scene.roots()) FindButtons(*root, reachable_);
+    for (const auto& root : scene.roots()) FindButtons(*root, reachable_, false);
     size_t kept = 0;
     for (Button* b : reachable_)
         if (Reachable(scene, *b)) reachable_[kept++] = b;
@@ -193,6 +194,19 @@ void InputRouter::CollectReachable(const SceneRegistry& scene) {
 
 void InputRouter::RouteFocus(const SceneRegistry& scene) {
     if (touchDown_) focusVisible_ = false;
+    // A screen's main action coming into reach takes the focus: a new screen starts on it.
+    mains_.clear();
+    for (const auto& root : scene.roots()) FindButtons(*root, mains_, true);
+    Button* main = nullptr;
+    for (Button* b : mains_)
+        if (Reachable(scene, *b)) {
+            main = b;
+            break;
+        }
+    if (main != lastMain_.Get()) {
+        lastMain_ = main ? main->WeakAs<Button>() : WeakRef<Button>{};
+        if (main) focused_ = main->WeakAs<Button>();
+    }
     Button* current = focused_.Get();
     const bool valid = current && Reachable(scene, *current);
     if (valid && navigate_ == Navigate::None && !activate_) return;

@@ -74,6 +74,8 @@ private:
     WeakRef<Button> focused_;
     bool focusVisible_ = false;
     std::vector<Button*> reachable_;  // scratch: the buttons the focus may go to, in tree order
+    std::vector<Button*> mains_;      // scratch: the screens' main actions on show
+    WeakRef<Button> lastMain_;        // the main action in reach at the last frame
 
     WeakRef<Button> pressedButton_;
     // A drag on a scroll view: the view, where the finger and the strip were when it went down.

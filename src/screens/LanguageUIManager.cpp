@@ -51,6 +51,7 @@ void LanguageUIManager::Initialize() {
     const std::string sprite = GetSpriteLang(eLanguage);
     screens::SetButtonSprites(btnSelectLang, sprite, sprite);
     bIsOpen = false;
+    Log::Notice("[LanguageUIManager] the screens show {0}", EnumName(eLanguage));
 }
 
 void LanguageUIManager::OpenSelectLang() {
