@@ -261,6 +261,15 @@ TEST(DesktopWindow, ARememberedPlaceIsUsedAndHandedBackOnClose) {
     ASSERT_TRUE(closed.has_value());
     EXPECT_EQ(396, closed->width);
     EXPECT_EQ(704, closed->height);
+    // Without a remembered place: as large as the 768-pixel-high display allows at 9:16.
+    {
+        DesktopOptions options;
+        options.fitDisplay = true;
+        options.onClose = [&](const WindowPlace& p) { closed = p; };
+        std::unique_ptr<Backend> backend = CreateDesktopBackend(options);
+    }
+    EXPECT_EQ(768, closed->height);
+    EXPECT_EQ(432, closed->width);
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("SDL_RENDER_DRIVER");
 }

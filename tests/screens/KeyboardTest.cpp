@@ -4,6 +4,7 @@
 #include "ScreenWorld.h"
 #include "platform/Input.h"
 #include "player/PlayerPreferences.h"
+#include "screens/ContinueUIManager.h"
 #include "screens/NoticeUIManager.h"
 #include "screens/ResultUIManager.h"
 #include "screens/TitleUIManager.h"
@@ -218,4 +219,23 @@ TEST(FocusLoss, PausesTheRunUnlessTheSettingIsOff) {
         world.Advance();
         EXPECT_EQ(pauseOnLoss ? UIManager::eUIState_Pause : UIManager::eUIState_Playing, world.State());
     }
+}
+
+// The continue offer starts on revive and the result on retry; Return on retry plays again.
+TEST(Keyboard, TheResultStartsOnRetry) {
+    ScreenWorld world;
+    ToTitle(world);
+    if (HasFatalFailure()) return;
+    StartRunByKey(world, Key::Return);
+    if (HasFatalFailure()) return;
+    CrashPlane(world);
+    if (HasFatalFailure()) return;
+    if (world.State() == UIManager::eUIState_Continue) {
+        world.Advance(2);
+        EXPECT_EQ("ReviveButton", FocusedName());
+        ASSERT_TRUE(world.AdvanceUntil([] { return ContinueUIManager::Instance()->IsNoThanksShown(); }, 60 * 4));
+        ASSERT_TRUE(world.Press("ContinueUIManager/Continue/Popup/NoThanksButton"));
+    }
+    ASSERT_EQ(UIManager::eUIState_Result, world.State());
+    ASSERT_TRUE(world.AdvanceUntil([] { return FocusedName() == "RetryButton"; }, 60 * 3)) << FocusedName();
 }
