@@ -5,7 +5,7 @@ CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 30
 FUZZ_BUILD ?= build-fuzz
 
-.PHONY: setup configure build play test bench fuzz clean
+.PHONY: setup configure build play test bench fuzz package clean
 
 setup:
 	@bash scripts/setup
@@ -23,6 +23,10 @@ play: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# A .deb of the game, its tools and data set, in $(BUILD)/ (see cmake/Install.cmake).
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done

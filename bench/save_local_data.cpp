@@ -1,8 +1,11 @@
 // One SaveLocalData: two transactions (settings and progress) on real SQLite files with
-// synchronous=FULL, so the figure includes the fsyncs; and a coin pick-up's save, which skips them.
+// synchronous=FULL, so the figure includes the fsyncs; a coin pick-up's save, which skips them; and a
+// save while another connection holds the progress store's write lock, which must not hold up the
+// frame (it is kept in memory and tried again later).
 // Each repetition is one save, so the median and p99 below are those of single saves. Set TMPDIR
 // to a folder on a real disk: a tmpfs makes every sync free.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -55,6 +58,26 @@ void BM_CoinPickUpSave(benchmark::State& state) {
     for (auto _ : state) fixture.data.AddCoin(1, false);
 }
 
+// Another program keeps the write lock for the whole benchmark: every save fails to start its
+// transaction and is kept.
+void BM_SaveWhileLocked(benchmark::State& state) {
+    static SaveFixture fixture;
+    static sqlite3* other = [] {
+        sqlite3* db = nullptr;
+        if (sqlite3_open((fixture.dir / "progress.db").c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            std::abort();
+        return db;
+    }();
+    (void)other;
+    int32_t n = 0;
+    for (auto _ : state) {
+        fixture.data.nAdvPlayCount = ++n;
+        fixture.data.SaveLocalData();
+    }
+    if (!fixture.data.HasUnsavedProgress()) state.SkipWithError("the save was not held back by the lock");
+}
+
 void SingleSaves(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)
         ->UseRealTime()
@@ -69,3 +92,4 @@ void SingleSaves(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_SaveLocalData)->Apply(SingleSaves);
 BENCHMARK(BM_CoinPickUpSave)->Apply(SingleSaves);
+BENCHMARK(BM_SaveWhileLocked)->Apply(SingleSaves);

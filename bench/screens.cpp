@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "GameServer.h"
-#include "LoopbackServer.h"
+#include "common/LoopbackServer.h"
 #include "SqliteUserStore.h"
 #include "base/CalendarClock.h"
 #include "base/DataPaths.h"

@@ -5,6 +5,8 @@
 //
 // Defaults are small so `make bench` stays quick; a real load run:
 //   SV_LOAD_CLIENTS=50 SV_LOAD_SECONDS=20 ./build/bench_server_load
+// SV_LOAD_DATABASE_URL=postgresql://… runs it on that (empty) PostgreSQL database instead of SQLite;
+// tools/bench/server_cluster.sh measures the PostgreSQL nodes with wrk.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -20,7 +22,8 @@
 #include <nlohmann/json.hpp>
 
 #include "GameServer.h"
-#include "LoopbackServer.h"
+#include "PostgresUserStore.h"
+#include "common/LoopbackServer.h"
 #include "SqliteUserStore.h"
 #include "common/TempDir.h"
 
@@ -51,7 +54,11 @@ void ServerLoad(benchmark::State& state) {
     SkinCatalog catalog = SkinCatalog::Load(options.resourcesDir, problem);
 
     for (auto _ : state) {
-        GameServer server(options, std::make_unique<SqliteUserStore>(dir / "load.db"), catalog,
+        const char* databaseUrl = std::getenv("SV_LOAD_DATABASE_URL");
+        std::unique_ptr<UserStore> store;
+        if (databaseUrl && *databaseUrl) store = std::make_unique<PostgresUserStore>(databaseUrl, options.threads);
+        else store = std::make_unique<SqliteUserStore>(dir / "load.db");
+        GameServer server(options, std::move(store), catalog,
                           TokenIssuer(std::vector<unsigned char>(32, 7), 30), ServerClock());
         const int port = server.Bind();
         std::thread serving([&] { server.Listen(); });

@@ -147,7 +147,9 @@ void GameServer::Routes() {
     const auto refreshDay = [this](StoredUser& user) {
         const ServerTime now = clock_.Now();
         const std::string day = FormatDay(now);
-        if (user.server.OfferDay == day) return;
+        // Days only move forward: a node whose clock lags another's must not take a player back
+        // to yesterday's offers around midnight.
+        if (user.server.OfferDay >= day) return;
         user.server.OfferDay = day;
         user.server.TodayFirstPacketTime = RecordTimestamp::From(now);
         const SkinCatalog::Offers offers = catalog_.ChooseOffers(user.server.UserIndex, day, user.progress.SkinList);

@@ -63,6 +63,7 @@ Json ProgressJson(const Progress& progress) {
     return value;
 }
 
+// `catalog` is given for uploads (checked strictly) and absent for the server's own stored copies.
 std::optional<Progress> FromJson(const Json& document, const SkinCatalog* catalog, std::string& error) {
     if (!document.is_object()) {
         error = "the record is not a JSON object";
@@ -74,6 +75,14 @@ std::optional<Progress> FromJson(const Json& document, const SkinCatalog* catalo
         if (!ReadInt(*it, 0, INT64_MAX, number)) {
             error = "CoinAmount must be a whole number of at least 0";
             return std::nullopt;
+        }
+        if (number > MaxCoinAmount) {
+            // An upload above the ceiling is refused; a stored balance from before the ceiling is lowered to it.
+            if (catalog) {
+                error = "CoinAmount must be at most " + std::to_string(MaxCoinAmount);
+                return std::nullopt;
+            }
+            number = MaxCoinAmount;
         }
         progress.CoinAmount = number;
     }

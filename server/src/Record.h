@@ -48,8 +48,10 @@ constexpr int32_t MaxBoosterType = 6;
 constexpr int32_t MaxBoosterLevel = ClientConstants::BoosterMaxLevel;
 constexpr size_t MaxOtherDataChars = 4096;
 constexpr size_t MaxSkins = 1000;
+// The largest balance an upload may carry (the game stops adding coins there too).
+constexpr int64_t MaxCoinAmount = ClientConstants::MaxCoinAmount;
 
-// The progress part of an uploaded record, validated: coins and ad count not negative, every skin
+// The progress part of an uploaded record, validated: coins from 0 to MaxCoinAmount, ad count not negative, every skin
 // known, booster types 1 to 6 with levels 1 to 20, timestamps well formed. nullopt with `error`
 // (a message for the player's log) when the body is not such a record.
 std::optional<Progress> ReadProgress(std::string_view json, const SkinCatalog& catalog, std::string& error);

@@ -48,7 +48,10 @@ std::string ApplyConfig(const std::filesystem::path& file, ServerOptions& option
         else if (key == "keyFile") ok = path(value, options.keyFile);
         else if (key == "tokenSecretFile") ok = path(value, options.tokenSecretFile);
         else if (key == "databaseFile") ok = path(value, options.databaseFile);
-        else if (key == "resourcesDir") ok = path(value, options.resourcesDir);
+        else if (key == "databaseUrl") {
+            ok = value.is_string() && !value.get<std::string>().empty();
+            if (ok) options.databaseUrl = value.get<std::string>();
+        } else if (key == "resourcesDir") ok = path(value, options.resourcesDir);
         else if (key == "maxBodyBytes") ok = integer(value, 1024, 64ll * 1024 * 1024, options.maxBodyBytes);
         else if (key == "tokenValidDays") ok = integer(value, 1, 3650, options.tokenValidDays);
         else if (key == "threads") ok = integer(value, 1, 256, options.threads);
@@ -68,18 +71,21 @@ const char* ServerUsage() {
     return "usage: volley-server [options]\n"
            "  --help            show this text\n"
            "  --config FILE     settings file (JSON): port, bindAddress, dataDir, certificateFile, keyFile,\n"
-           "                    tokenSecretFile, databaseFile, resourcesDir, maxBodyBytes, tokenValidDays, threads,\n"
-           "                    accessLog\n"
+           "                    tokenSecretFile, databaseFile, databaseUrl, resourcesDir, maxBodyBytes,\n"
+           "                    tokenValidDays, threads, accessLog\n"
            "  --data-dir DIR    where the store, token secret and certificate live\n"
            "                    (default: skyvolley-server/ in $XDG_DATA_HOME or ~/.local/share)\n"
            "  --port N          port to listen on (default 8443; 0 picks a free one)\n"
-           "  --clock ISO-TIME  start the server's calendar at this time (tests)\n";
+           "  --clock ISO-TIME  start the server's calendar at this time (tests)\n"
+           "  --migrate-to URL  copy the SQLite store (databaseFile) into the empty PostgreSQL database\n"
+           "                    at URL, then exit\n"
+           "  --version         print the version\n";
 }
 
 ParsedOptions ParseServerOptions(int argc, const char* const argv[]) {
     ParsedOptions parsed;
     ServerOptions& options = parsed.options;
-    std::optional<std::string> configFile, dataDir, port, clock;
+    std::optional<std::string> configFile, dataDir, port, clock, migrateTo;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const auto value = [&](std::optional<std::string>& out) {
@@ -94,6 +100,10 @@ ParsedOptions ParseServerOptions(int argc, const char* const argv[]) {
             parsed.showHelp = true;
             return parsed;
         }
+        if (arg == "--version") {
+            parsed.showVersion = true;
+            return parsed;
+        }
         if (arg == "--config") {
             if (!value(configFile)) return parsed;
         } else if (arg == "--data-dir") {
@@ -102,6 +112,8 @@ ParsedOptions ParseServerOptions(int argc, const char* const argv[]) {
             if (!value(port)) return parsed;
         } else if (arg == "--clock") {
             if (!value(clock)) return parsed;
+        } else if (arg == "--migrate-to") {
+            if (!value(migrateTo)) return parsed;
         } else {
             parsed.error = "unknown option " + std::string(arg);
             return parsed;
@@ -130,6 +142,13 @@ ParsedOptions ParseServerOptions(int argc, const char* const argv[]) {
             return parsed;
         }
     }
+    if (migrateTo) {
+        if (migrateTo->empty()) {
+            parsed.error = "--migrate-to needs a PostgreSQL URL";
+            return parsed;
+        }
+        options.migrateTo = *migrateTo;
+    }
     const auto inData = [&](std::filesystem::path& file, const char* name) {
         if (file.empty()) file = name;
         if (file.is_relative()) file = options.dataDir / file;
@@ -140,8 +159,9 @@ ParsedOptions ParseServerOptions(int argc, const char* const argv[]) {
     inData(options.keyFile, "server-key.pem");
     inData(options.tokenSecretFile, "token-secret");
     inData(options.databaseFile, "volley-server.db");
-    if (options.resourcesDir.empty()) options.resourcesDir = SV_SOURCE_RESOURCES;
-    else if (options.resourcesDir.is_relative()) options.resourcesDir = options.dataDir / options.resourcesDir;
+    // Left empty, the program finds the data set installed with it.
+    if (!options.resourcesDir.empty() && options.resourcesDir.is_relative())
+        options.resourcesDir = options.dataDir / options.resourcesDir;
     return parsed;
 }
 

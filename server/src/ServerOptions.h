@@ -21,18 +21,21 @@ struct ServerOptions {
     bool generateCertificate = true;        // make a self-signed pair when the default files are absent
     std::filesystem::path tokenSecretFile;  // default token-secret in the data folder
     std::filesystem::path databaseFile;     // default volley-server.db in the data folder
-    std::filesystem::path resourcesDir;     // the game's tables (planes and bullets)
+    std::string databaseUrl;                // a PostgreSQL URI: use that database instead of the file
+    std::filesystem::path resourcesDir;     // the game's tables (planes and bullets); empty: the program's own
     size_t maxBodyBytes = 64 * 1024;        // larger request bodies are refused with 413
     int tokenValidDays = 30;
     bool accessLog = false;                 // one line per request on standard output
     int threads = 64;                       // request handler threads; each open connection holds one
     std::optional<ServerTime> clockStart;   // `--clock`: the calendar's start
+    std::string migrateTo;                  // `--migrate-to URL`: copy the SQLite store there and exit
     std::vector<std::string> products = {ClientConstants::ProductCode};
 };
 
 struct ParsedOptions {
     ServerOptions options;
     bool showHelp = false;
+    bool showVersion = false;
     std::string error;  // not empty: a usage error (exit 2)
 };
 

@@ -1,10 +1,11 @@
 #include "SqliteUserStore.h"
 
-#include <openssl/rand.h>
 #include <sqlite3.h>
 
 #include <chrono>
 #include <stdexcept>
+
+#include "PlayerCode.h"
 
 namespace volleyserver {
 
@@ -43,14 +44,9 @@ constexpr const char* Schema[] = {
 
 constexpr int MaxBatchChanges = 64;
 
-std::string NewCsCode() {
-    static constexpr char Alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-    unsigned char bytes[10];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no randomness for a player code");
-    std::string code;
-    for (unsigned char b : bytes) code += Alphabet[b % 32];
-    return code;
-}
+constexpr const char* UserColumns =
+    "user_index, cs_code, progress, offer_day, first_packet_seconds, first_packet_nanos,"
+    " today_free_skin, time_limited_free_skin, last_before_id, last_uuid, last_market";
 
 int64_t NowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -136,12 +132,13 @@ void SqliteUserStore::Execute(const char* sql) {
 }
 
 std::optional<StoredUser> SqliteUserStore::Load(const std::string& product, const std::string& userId) {
-    Statement select(db_,
-                     "SELECT user_index, cs_code, progress, offer_day, first_packet_seconds, first_packet_nanos,"
-                     " today_free_skin, time_limited_free_skin, last_before_id, last_uuid, last_market"
-                     " FROM users WHERE product = ? AND user_id = ?");
+    Statement select(db_, (std::string("SELECT ") + UserColumns + " FROM users WHERE product = ? AND user_id = ?").c_str());
     select.Bind(1, product).Bind(2, userId);
     if (!select.Step()) return std::nullopt;
+    return ReadUser(select, product, userId);
+}
+
+StoredUser SqliteUserStore::ReadUser(const Statement& select, const std::string& product, const std::string& userId) {
     StoredUser user;
     user.product = product;
     user.userId = userId;
@@ -296,6 +293,20 @@ int64_t SqliteUserStore::CountAdViews(int32_t userIndex) {
     Statement count(db_, "SELECT COUNT(*) FROM ad_views WHERE user_index = ?");
     count.Bind(1, static_cast<int64_t>(userIndex));
     return count.Step() ? count.Int(0) : 0;
+}
+
+StoreSnapshot SqliteUserStore::Snapshot() {
+    std::lock_guard guard(mutex_);
+    StoreSnapshot snapshot;
+    Statement users(db_, (std::string("SELECT ") + UserColumns + ", product, user_id FROM users ORDER BY user_index").c_str());
+    while (users.Step()) snapshot.users.push_back(ReadUser(users, users.Text(11), users.Text(12)));
+    Statement views(db_, "SELECT user_index, ads_type, rewarded, at_seconds FROM ad_views ORDER BY rowid");
+    while (views.Step())
+        snapshot.adViews.push_back(AdView{static_cast<int32_t>(views.Int(0)), static_cast<int32_t>(views.Int(1)),
+                                          views.Int(2) != 0, views.Int(3)});
+    Statement counter(db_, "SELECT value FROM counters WHERE name = 'user_index'");
+    if (counter.Step()) snapshot.lastUserIndex = counter.Int(0);
+    return snapshot;
 }
 
 }  // namespace volleyserver

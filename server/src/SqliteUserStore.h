@@ -32,10 +32,15 @@ public:
     void AddAdView(const AdView& view) override;
     int64_t CountAdViews(int32_t userIndex) override;
 
+    // Every player and ad view, in index order.
+    StoreSnapshot Snapshot();
+
 private:
     class Statement;
     void Execute(const char* sql);
     std::optional<StoredUser> Load(const std::string& product, const std::string& userId);
+    // The user of `row`, a statement reading UserColumns.
+    static StoredUser ReadUser(const Statement& row, const std::string& product, const std::string& userId);
     StoredUser Create(const std::string& product, const std::string& userId, const Progress& progress);
     void Save(const StoredUser& user);
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Record.h"
 
@@ -29,6 +30,13 @@ struct AdView {
     int64_t atUnixSeconds = 0;
 };
 
+// Everything a store holds, for copying it into another store.
+struct StoreSnapshot {
+    std::vector<StoredUser> users;
+    std::vector<AdView> adViews;
+    int64_t lastUserIndex = 0;  // the highest index ever handed out, kept or not
+};
+
 class UserStore {
 public:
     virtual ~UserStore() = default;
@@ -36,7 +44,9 @@ public:
     // Reads the player's row (when absent and `createWith` is given, first makes one holding that
     // progress, with the next free user index and a fresh code), lets `change` modify it, and
     // writes it back, all in one transaction. An exception from `change` rolls everything back
-    // and propagates. nullopt when the player is absent and nothing is to be created.
+    // and propagates. nullopt when the player is absent and nothing is to be created. `change` may
+    // run more than once (a database store retries a transaction that lost a conflict), so it must
+    // only change the row it is given.
     using Change = std::function<void(StoredUser&)>;
     virtual std::optional<StoredUser> Modify(const std::string& product, const std::string& userId,
                                              const std::optional<Progress>& createWith, const Change& change) = 0;

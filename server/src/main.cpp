@@ -10,8 +10,13 @@
 
 #include "Certificates.h"
 #include "GameServer.h"
+#include "PgConnection.h"
+#include "PostgresUserStore.h"
 #include "ServerOptions.h"
 #include "SqliteUserStore.h"
+#include "base/InstalledData.h"
+#include "sv_install_dirs.h"
+#include "sv_version.h"
 
 using namespace volleyserver;
 
@@ -28,6 +33,25 @@ void EnsureCertificate(const ServerOptions& options) {
     WriteCertificateFiles(MakeCertificate(request), options.certificateFile, options.keyFile);
     std::cerr << "volley-server: made a self-signed certificate for localhost and 127.0.0.1: "
               << options.certificateFile.string() << '\n';
+}
+
+std::unique_ptr<UserStore> OpenStore(const ServerOptions& options) {
+    if (options.databaseUrl.empty()) return std::make_unique<SqliteUserStore>(options.databaseFile);
+    return std::make_unique<PostgresUserStore>(options.databaseUrl, options.threads);
+}
+
+// `--migrate-to URL`: the SQLite store is read whole and written in one transaction, so a copy
+// that fails leaves the target empty and can simply be run again. Stop the server first.
+int MigrateTo(const ServerOptions& options) {
+    if (!std::filesystem::exists(options.databaseFile))
+        throw std::runtime_error("there is no SQLite store at " + options.databaseFile.string());
+    SqliteUserStore from(options.databaseFile);
+    const StoreSnapshot snapshot = from.Snapshot();
+    PostgresUserStore to(options.migrateTo, 1);
+    to.Import(snapshot);
+    std::printf("copied %zu players and %zu ad views from %s into %s\n", snapshot.users.size(), snapshot.adViews.size(),
+                options.databaseFile.c_str(), RedactedUrl(options.migrateTo).c_str());
+    return 0;
 }
 
 int Run(const ServerOptions& options) {
@@ -52,8 +76,7 @@ int Run(const ServerOptions& options) {
                   << "); any plane or bullet id in range is accepted and no daily offers are made\n";
 
     ServerClock clock = options.clockStart ? ServerClock(*options.clockStart) : ServerClock();
-    GameServer server(options, std::make_unique<SqliteUserStore>(options.databaseFile), std::move(catalog),
-                      std::move(tokens), clock);
+    GameServer server(options, OpenStore(options), std::move(catalog), std::move(tokens), clock);
     if (!server.IsValid()) throw std::runtime_error("cannot load the certificate " + options.certificateFile.string());
 
     std::atomic<bool> listening{true};
@@ -90,12 +113,30 @@ int main(int argc, char** argv) {
         std::fputs(ServerUsage(), stdout);
         return 0;
     }
+    if (parsed.showVersion) {
+        std::puts("volley-server " SV_VERSION_TEXT);
+        return 0;
+    }
     if (!parsed.error.empty()) {
         std::cerr << "volley-server: " << parsed.error << '\n' << ServerUsage();
         return 2;
     }
+    ServerOptions options = parsed.options;
+    if (options.resourcesDir.empty()) {
+        // The plane and bullet tables of the data set installed beside the program (or, run from the
+        // build folder, the source tree's). Without them the server still serves, less strictly.
+        const DataSetLocation found =
+            FindDataSet({RunningProgram(argv[0]), SV_DATA_FROM_TOOLS, SV_BUILD_TREE, SV_SOURCE_DATA});
+        options.resourcesDir = found.found;
+        if (found.found.empty()) {
+            std::cerr << "volley-server: " << found.MissingMessage() << '\n';
+            // Named, so the tables' absence is reported against a real place, not the current folder.
+            if (!found.tried.empty()) options.resourcesDir = found.tried.front();
+        }
+    }
     try {
-        const int status = Run(parsed.options);
+        if (!options.migrateTo.empty()) return MigrateTo(options);
+        const int status = Run(options);
         std::cerr << "volley-server: stopped\n";
         return status;
     } catch (const std::exception& error) {

@@ -6,6 +6,8 @@
 // - services that start-up owns (not scene components) derive from RegisteredInstance<T>: the latest T
 //   constructed and still alive, nullptr before one exists (tests make their own).
 //     class DataManager : public RegisteredInstance<DataManager> { ... };
+// Two process-wide objects are made on first use instead, because their state must outlive the scene
+// reload a language change causes: UIManager (the screen state) and BGUIManager (the background).
 #include <mutex>
 #include <string>
 #include <string_view>

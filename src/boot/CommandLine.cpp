@@ -19,7 +19,7 @@ const char* GameUsage() {
            "  --headless            run without a window (fixed 1/60 s frames, as fast as possible)\n"
            "  --frames N            stop after N frames\n"
            "  --seed N              fix the random generator, so runs can be repeated\n"
-           "  --resources DIR       load the game data from DIR (default: the game's own resources)\n"
+           "  --resources DIR       load the game data from DIR (default: the installed data set)\n"
            "  --data-dir DIR        keep the player's files in DIR (default: $XDG_DATA_HOME/skyvolley)\n"
            "  --config FILE         deployment settings (server address, ad settings, ...)\n"
            "  --clock ISO-TIME      start the calendar at this UTC time, e.g. 2026-12-23T08:00:00Z\n"
@@ -31,6 +31,7 @@ const char* GameUsage() {
            "  --screenshot FILE     desktop: write a PNG of frame --at-frame N, then quit\n"
            "  --at-frame N          the frame --screenshot captures\n"
            "  --fullscreen          desktop: start in fullscreen (F11 toggles)\n"
+           "  --version             print the version and quit\n"
            "  --help                show this text\n";
 }
 
@@ -51,6 +52,8 @@ ParsedOptions ParseGameOptions(const std::vector<std::string>& args) {
         std::string v;
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg == "--headless") {
             o.headless = true;
         } else if (arg == "--offline") {

@@ -8,6 +8,7 @@
 
 struct GameOptions {
     bool help = false;
+    bool version = false;
     bool headless = false;
     std::optional<int64_t> frames;  // stop after this many frames
     std::optional<uint64_t> seed;   // fixes the shared random generator

@@ -20,6 +20,7 @@
 #include "screens/CoinUIManager.h"
 #include "screens/DialogUIManager.h"
 #include "screens/LoadingUIManager.h"
+#include "screens/NoticeUIManager.h"
 #include "screens/UIManager.h"
 #include "services/AdsManager.h"
 #include "services/AnalyticsManager.h"
@@ -27,16 +28,16 @@
 #include "services/SocialManager.h"
 
 namespace {
-GameInitializer* g_instance = nullptr;
-
+// The start-up object that ran; a second one does nothing.
+const GameInitializer* g_running = nullptr;
+// How often progress a store did not take is offered to it again (half a second at 60 frames/s).
+constexpr int kSaveRetryFrames = 30;
 }  // namespace
 
 GameInitializer::GameInitializer(StartupOptions options) : options_(options) {}
 GameInitializer::~GameInitializer() {
-    if (g_instance == this) g_instance = nullptr;
+    if (g_running == this) g_running = nullptr;
 }
-
-GameInitializer* GameInitializer::Instance() { return g_instance; }
 
 void GameInitializer::CreatePlayerData() {
     if (options_.offline || !options_.serverAvailable) server_ = std::make_unique<OfflineServerSync>();
@@ -56,19 +57,20 @@ void GameInitializer::CreatePlayerData() {
             ok();
         }
     };
+    // Shown by the next frame that is not in the middle of a run (or of loading).
+    hooks.saveFailed = [this] { saveNoticeOwed_ = true; };
     // Fetching a record never makes a guest id as a side effect.
     userData_ = std::make_unique<UserDataManager>(*server_, [this] { return data_->DeviceIdentifier(); });
     data_ = std::make_unique<DataManager>(*userData_, *server_, std::move(hooks));
 }
 
 void GameInitializer::Awake() {
-    if (g_instance && g_instance != this) return;  // a second start-up object does nothing
-    g_instance = this;
+    if (g_running && g_running != this) return;
+    g_running = this;
     platform::Scene::DontDestroyOnLoad(gameObject());
-    if (!options_.offline && options_.serverAvailable) {
-        platform::Engine::Current().AddFrameService(*this);
-        polling_ = true;
-    }
+    network_ = !options_.offline && options_.serverAvailable;
+    platform::Engine::Current().AddFrameService(*this);
+    polling_ = true;
 
     // 1. Frame rate.
     platform::Application::SetTargetFrameRate(60);
@@ -124,12 +126,37 @@ void GameInitializer::Awake() {
     if (options_.bot) BotSession::StartPrinting(options_.runs, registry.randomGenerator().Seed());
 }
 
-void GameInitializer::PollFrame() { NetworkAPI::Update(platform::Time::unscaledDeltaTime()); }
+void GameInitializer::PollFrame() {
+    if (network_) NetworkAPI::Update(platform::Time::unscaledDeltaTime());
+    if (data_ && data_->HasUnsavedProgress() && ++framesSinceSaveRetry_ >= kSaveRetryFrames) {
+        framesSinceSaveRetry_ = 0;
+        data_->RetryPendingSaves();
+    }
+    if (saveNoticeOwed_) ShowSaveNoticeWhenFree();
+}
+
+void GameInitializer::ShowSaveNoticeWhenFree() {
+    UIManager* ui = UIManager::Instance();
+    if (!ui) return;
+    // Never over a run, even one paused under a popup.
+    switch (ui->ScreenState()) {
+    case UIManager::eUIState_None:
+    case UIManager::eUIState_Loading:
+    case UIManager::eUIState_Playing:
+    case UIManager::eUIState_Pause:
+    case UIManager::eUIState_Continue: return;
+    default: break;
+    }
+    if (NoticeUIManager* notice = NoticeUIManager::Instance()) {
+        saveNoticeOwed_ = false;
+        notice->Initialize(ConstStringEnum::UI_Notice_Fail_Save, 1, ConstStringEnum::UI_Notice_Title);
+    }
+}
 
 void GameInitializer::OnDestroy() {
     if (polling_) {
         if (platform::Engine* engine = platform::Engine::TryCurrent()) engine->RemoveFrameService(*this);
         polling_ = false;
     }
-    if (g_instance == this) g_instance = nullptr;
+    if (g_running == this) g_running = nullptr;
 }

@@ -32,16 +32,21 @@ public:
     void Awake() override;
     void OnDestroy() override;
 
-    static GameInitializer* Instance();
     const StartupOptions& options() const { return options_; }
 
 private:
     void CreatePlayerData();
-    // Server answers are taken once a frame, on the main thread.
+    // Server answers are taken once a frame, on the main thread; saves a store held back are tried
+    // again every so many frames.
     void PollFrame() override;
+    // The notice that saving keeps failing, once the screen is not in a run or loading.
+    void ShowSaveNoticeWhenFree();
 
     StartupOptions options_;
     bool polling_ = false;
+    bool network_ = false;
+    int framesSinceSaveRetry_ = 0;
+    bool saveNoticeOwed_ = false;
     std::unique_ptr<ServerSync> server_;
     std::unique_ptr<UserDataManager> userData_;
     std::unique_ptr<DataManager> data_;

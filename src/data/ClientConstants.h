@@ -11,4 +11,7 @@ inline constexpr int32_t BoosterMaxLevel = 20;
 inline constexpr int32_t DefaultPlaneUniqueID = 1001;
 inline constexpr int32_t DefaultBulletUniqueID = 10001;
 inline constexpr int32_t DefaultBGMUniqueID = 101;
+// The largest coin balance a record may hold: the game stops adding there and the server refuses an
+// upload above it. Far above anything play can earn (a top run pays a few thousand coins).
+inline constexpr int64_t MaxCoinAmount = 1'000'000'000'000;
 }  // namespace ClientConstants

@@ -97,11 +97,12 @@
     X(UI_AndroidPermission_Msg, 89) \
     X(UI_AndroidPermission_Agree, 90) \
     X(UI_AndroidPermission_Cancel, 91) \
-    X(UI_Setting_MusicVolume, 92) \
-    X(UI_Setting_EffectVolume, 93) \
-    X(UI_Setting_PointerFollow, 94) \
-    X(UI_Setting_PauseOnFocusLoss, 95) \
-    X(UI_Setting_Guest, 96)
+    X(UI_Notice_Fail_Save, 92) \
+    X(UI_Setting_MusicVolume, 93) \
+    X(UI_Setting_EffectVolume, 94) \
+    X(UI_Setting_PointerFollow, 95) \
+    X(UI_Setting_PauseOnFocusLoss, 96) \
+    X(UI_Setting_Guest, 97)
 SV_DECLARE_ENUM(ConstStringEnum, SV_CONST_STRING_ENUM)
 
-inline constexpr int32_t kConstStringEnumCount = 97;
+inline constexpr int32_t kConstStringEnumCount = 98;

@@ -133,17 +133,19 @@ void NetworkAPI::UpdateJWTToken(const std::string& id, std::function<void(bool)>
     const auto failed = [callback](int32_t status) {
         // No token of an earlier id may stay in use for the id that asked for this one.
         Client().SetJWTToken({});
+        Client().SetTokenRenewalPath({});
         Log::Warning("JWT Token Issue Failed : {0}", status);
         if (callback) callback(false);
     };
     Get<std::string>(
         path, std::nullopt,
-        [failed, callback](std::optional<std::string> token) {
+        [failed, callback, path](std::optional<std::string> token) {
             if (!token || token->empty()) {
                 failed(200);
                 return;
             }
             SetJWTToken(*token);
+            Client().SetTokenRenewalPath(path);
             if (callback) callback(true);
         },
         failed);

@@ -34,6 +34,7 @@ public:
 
     // Token for `id`; on success every later request carries it. An answer without a token is a
     // failure, and a failure clears the token so that no request goes out with another id's token.
+    // The client keeps the path, so a later 401 fetches a new token for the same id once and resends.
     static void UpdateJWTToken(const std::string& id, std::function<void(bool)> callback = {});
     static void SetJWTToken(std::string token);
     static bool HasJWTToken();

@@ -79,6 +79,7 @@ void WebClient::TryNextRequest() {
     std::lock_guard guard(lock_);
     if (currentRequest || requestQueue.empty()) return;
     currentRetryCount = 0;
+    renewedForCurrent_ = false;
     currentRequest = std::move(requestQueue.front());
     requestQueue.pop_front();
     currentRequest->Action();
@@ -92,6 +93,7 @@ void WebClient::Send(const std::string& path, HttpMethod method, const WebCallba
         request.timeoutMilliseconds = attemptTimeLimitMilliseconds_;
         request.headers.emplace_back("Content-Type", "application/json");
         if (!jwtToken.empty()) request.headers.emplace_back("Authorization", "Bearer " + jwtToken);
+        sentToken_ = jwtToken;
         // Strict: a text that is not UTF-8 is a fault of the caller, not something to send mangled.
         if (currentRequest && currentRequest->Content) request.body = currentRequest->Content->dump();
         transport_->Send(std::move(request), [this, path, method, callback](platform::HttpResponse response) {
@@ -128,9 +130,14 @@ void WebClient::OnAnswer(const std::string& path, HttpMethod method, const WebCa
             return;
         }
         Log::Warning("[{0} {1} Error] {2} {3}", HttpMethodName(method), path, status, errorMessage);
-        RetryStep(status, [callback, status, errorMessage, responseHeader] {
+        auto finalFailure = [callback, status, errorMessage, responseHeader] {
             callback(status, errorMessage, responseHeader);
-        });
+        };
+        if (status == 401 && !sentToken_.empty() && !tokenRenewalPath_.empty() && !renewedForCurrent_) {
+            RenewTokenAndResend(std::move(finalFailure));
+            return;
+        }
+        RetryStep(status, std::move(finalFailure));
         return;
     }
     case platform::HttpState::Error:
@@ -156,6 +163,39 @@ void WebClient::RetryStep(int32_t statusCode, std::function<void()> finalFailure
         return;
     }
     Complete(finalFailure);
+}
+
+void WebClient::RenewTokenAndResend(std::function<void()> finalFailure) {
+    renewedForCurrent_ = true;
+    Log::Notice("[WebClient] the token was refused; asking for a new one");
+    try {
+        platform::HttpRequest request;
+        request.method = "GET";
+        request.url = baseAddress_ + tokenRenewalPath_;
+        request.timeoutMilliseconds = attemptTimeLimitMilliseconds_;
+        request.headers.emplace_back("Content-Type", "application/json");
+        transport_->Send(std::move(request), [this, finalFailure](platform::HttpResponse response) {
+            OnRenewalAnswer(std::move(response), finalFailure);
+        });
+    } catch (const std::exception& error) {
+        OnClientProcessFailed(error, tokenRenewalPath_);
+    }
+}
+
+void WebClient::OnRenewalAnswer(platform::HttpResponse response, const std::function<void()>& finalFailure) {
+    std::lock_guard guard(lock_);
+    std::optional<ResponsePacket> packet;
+    if (response.state == platform::HttpState::Finished && response.status >= 200 && response.status <= 299)
+        packet = ResponsePacket::Read(response.body);
+    if (!packet || packet->ReturnValue.empty()) {
+        Log::Warning("JWT Token Issue Failed : {0}", response.status);
+        RetryStep(401, finalFailure);
+        return;
+    }
+    if (!packet->PacketTime.empty() && packetTimeHandler_) packetTimeHandler_(packet->PacketTime);
+    jwtToken = packet->ReturnValue;
+    Log::Notice("[WebClient] new token issued; sending the request again");
+    if (currentRequest) currentRequest->Action();
 }
 
 // Reports the outcome, frees the client for the next request, and starts it. If the caller's

@@ -55,6 +55,11 @@ public:
 
     void SetJWTToken(std::string token);
     const std::string& JWTToken() const { return jwtToken; }
+    // Where a new token for the current holder is fetched (empty = none). A 401 answer to a request
+    // that carried a token fetches one from here once and sends that request again with it, so a
+    // server that changed its token secret mid-session does not refuse everything until a restart.
+    void SetTokenRenewalPath(std::string path) { tokenRenewalPath_ = std::move(path); }
+    const std::string& TokenRenewalPath() const { return tokenRenewalPath_; }
 
     // Called with every envelope's "PacketTime" that is not empty (the server clock's input).
     void SetPacketTimeHandler(std::function<void(const std::string&)> handler);
@@ -82,6 +87,10 @@ private:
     void OnAnswer(const std::string& path, HttpMethod method, const WebCallback& callback,
                   platform::HttpResponse response);
     void RetryStep(int32_t statusCode, std::function<void()> finalFailure);
+    // After a 401 to a request that carried a token: fetch a new one and send the request again;
+    // `finalFailure` reports the 401 when no new token arrives.
+    void RenewTokenAndResend(std::function<void()> finalFailure);
+    void OnRenewalAnswer(platform::HttpResponse response, const std::function<void()>& finalFailure);
     void Complete(const std::function<void()>& report);
     [[noreturn]] void OnClientProcessFailed(const std::exception& error, std::string_view where);
 
@@ -94,6 +103,10 @@ private:
     std::optional<ClientRequestContext> currentRequest;
     std::deque<ClientRequestContext> requestQueue;
     int32_t currentRetryCount = 0;
+    std::string tokenRenewalPath_;
+    // The token the current request's last attempt carried, and whether it already renewed once.
+    std::string sentToken_;
+    bool renewedForCurrent_ = false;
 
     // The retry waiting for its second to pass (real time), if any.
     std::function<void()> pendingRetry_;

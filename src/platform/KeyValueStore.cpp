@@ -4,26 +4,19 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <ctime>
-#include <iostream>
+#include <fstream>
 #include <system_error>
 
-#include "base/GameError.h"
-#include "base/Log.h"
+#include "platform/Log.h"
 
 namespace {
 
-// How long a write waits for another connection's lock before it counts as failed.
-constexpr int kBusyTimeoutMs = 2000;
-
-// A value whose kind and stored type disagree means the file was written by something else.
-constexpr const char* kBadRowsQuery =
-    "SELECT count(*) FROM kv WHERE typeof(key) <> 'text' OR NOT ("
-    " (kind = 'int' AND typeof(value) = 'integer' AND value BETWEEN -2147483648 AND 2147483647)"
-    " OR (kind = 'long' AND typeof(value) = 'integer')"
-    " OR (kind = 'bool' AND typeof(value) = 'integer' AND value IN (0, 1))"
-    " OR (kind = 'string' AND typeof(value) = 'text'))";
+// Opening may wait for a short lock of another program: nothing is on screen yet.
+constexpr int kOpenBusyTimeoutMs = 2000;
+// A write on the frame's time waits only this long for another connection's lock; a write that
+// does not get it is kept and tried again later.
+constexpr int kWriteBusyTimeoutMs = 5;
 
 std::string CompactUtcStamp() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -39,7 +32,47 @@ struct Statement {
     ~Statement() { sqlite3_finalize(stmt); }
 };
 
+std::string Text(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
+}
+
+void Warn(const std::string& message) { platform::LogMessage(platform::LogType::Warning, message); }
+
 }  // namespace
+
+namespace platform {
+
+const char* StoreFaultName(StoreFault fault) {
+    switch (fault) {
+    case StoreFault::Locked: return "locked by another program";
+    case StoreFault::DiskFull: return "disk full";
+    case StoreFault::Io: return "disk error";
+    case StoreFault::ReadOnly: return "read-only";
+    case StoreFault::Corrupt: return "damaged";
+    }
+    return "disk error";
+}
+
+StoreFault StoreFaultFromSqlite(int resultCode) {
+    switch (resultCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return StoreFault::Locked;
+    case SQLITE_FULL: return StoreFault::DiskFull;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_AUTH: return StoreFault::ReadOnly;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return StoreFault::Corrupt;
+    default: return StoreFault::Io;
+    }
+}
+
+}  // namespace platform
+
+using platform::StoreError;
+using platform::StoreFault;
 
 const char* KeyValueStore::KindName(Kind kind) {
     switch (kind) {
@@ -51,47 +84,76 @@ const char* KeyValueStore::KindName(Kind kind) {
     return "string";
 }
 
+std::optional<KeyValueStore::Kind> KeyValueStore::KindFromName(std::string_view name) {
+    if (name == "int") return Kind::Int;
+    if (name == "long") return Kind::Long;
+    if (name == "bool") return Kind::Bool;
+    if (name == "string") return Kind::String;
+    return std::nullopt;
+}
+
 KeyValueStore::KeyValueStore(std::filesystem::path file) : file_(std::move(file)) {
     std::error_code ec;
     if (file_.has_parent_path()) {
         std::filesystem::create_directories(file_.parent_path(), ec);
         if (ec) {
-            throw GameError(Format("[KeyValueStore] cannot create the folder {0} for {1}: {2}",
-                                   file_.parent_path().string(), file_.filename().string(), ec.message()));
+            throw StoreError(StoreFault::ReadOnly, file_,
+                             "[KeyValueStore] cannot create the folder " + file_.parent_path().string() + " for " +
+                                 file_.filename().string() + ": " + ec.message());
         }
     }
-    std::optional<std::string> problem = TryOpen();
-    if (!problem) return;
-    // No file, so nothing untrusted to move aside: the folder refuses a new one.
-    if (!std::filesystem::exists(file_, ec)) {
-        throw GameError(Format("[KeyValueStore] cannot create a store at {0}: {1}", file_.string(), *problem));
+    std::optional<std::string> problem;
+    try {
+        problem = TryOpen();
+    } catch (const StoreError& e) {
+        // On a full or failing disk the shared index beside the file (-shm) may not be made. With the
+        // lock held for this connection alone SQLite keeps that index in memory, so the store can
+        // still be read, and written once the disk takes writes again.
+        if (e.fault() != StoreFault::Io && e.fault() != StoreFault::DiskFull) throw;
+        Warn("[KeyValueStore] " + file_.string() + ": " + e.what() + "; opening it for this program alone");
+        exclusive_ = true;
+        problem = TryOpen();
     }
-    SetAside(*problem);
-    problem = TryOpen();
     if (problem) {
-        throw GameError(Format("[KeyValueStore] cannot create a store at {0}: {1}", file_.string(), *problem));
+        // No file, so nothing untrusted to move aside: the folder refuses a new one.
+        if (!std::filesystem::exists(file_, ec)) {
+            throw StoreError(StoreFault::ReadOnly, file_,
+                             "[KeyValueStore] cannot create a store at " + file_.string() + ": " + *problem);
+        }
+        SetAside(*problem);
+        problem = TryOpen();
+        if (problem) {
+            throw StoreError(StoreFault::Corrupt, file_,
+                             "[KeyValueStore] cannot create a store at " + file_.string() + ": " + *problem);
+        }
     }
+    sqlite3_busy_timeout(db_, kWriteBusyTimeoutMs);
 }
 
 KeyValueStore::~KeyValueStore() {
-    if (depth_ > 0) {
-        // An unfinished group of writes is dropped whole rather than half kept.
-        depth_ = 1;
-        Rollback();
+    // An unfinished group of writes is dropped whole rather than half kept; kept writes get one
+    // last, more patient attempt.
+    staged_.clear();
+    depth_ = 0;
+    if (db_ && !pending_.empty()) {
+        sqlite3_busy_timeout(db_, kOpenBusyTimeoutMs);
+        if (!Flush()) Warn("[KeyValueStore] " + file_.string() + ": writes not kept at closing: " + lastFaultMessage_);
     }
     Close();
 }
 
 void KeyValueStore::Close() {
-    sqlite3_finalize(get_);
     sqlite3_finalize(put_);
     sqlite3_finalize(del_);
-    get_ = put_ = del_ = nullptr;
+    put_ = del_ = nullptr;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
 
 std::optional<std::string> KeyValueStore::TryOpen() {
+    stored_.clear();
+    damagedKeys_.clear();
+    wal_ = false;
     // A file that is not a database is set aside before SQLite writes anything into or beside it.
     {
         std::error_code ec;
@@ -106,29 +168,36 @@ std::optional<std::string> KeyValueStore::TryOpen() {
     }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(file_.c_str(), &db_, flags, nullptr);
-    auto fail = [this](std::string reason) -> std::optional<std::string> {
-        Close();
-        return reason;
-    };
     if (rc != SQLITE_OK) {
-        std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        return fail("cannot open: " + reason);
+        const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        Close();
+        return "cannot open: " + reason;
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_, kOpenBusyTimeoutMs);
+    if (exclusive_) Exec("PRAGMA locking_mode=EXCLUSIVE");
+
+    // Only damage may come back as a reason to move the file aside; a lock or a failing disk says
+    // nothing about the content and leaves the file where it is.
+    auto check = [this](int code, const std::string& what) -> std::optional<std::string> {
+        const std::string message = what + ": " + sqlite3_errmsg(db_);
+        const StoreFault fault = platform::StoreFaultFromSqlite(code);
+        Close();
+        if (fault == StoreFault::Corrupt) return message;
+        throw StoreError(fault, file_,
+                         "[KeyValueStore] cannot open " + file_.string() + " (" + platform::StoreFaultName(fault) +
+                             "): " + message);
+    };
 
     {
-        Statement check;
-        rc = sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &check.stmt, nullptr);
-        if (rc != SQLITE_OK) return fail(std::string("integrity check failed: ") + sqlite3_errmsg(db_));
-        rc = sqlite3_step(check.stmt);
-        if ((rc & 0xff) == SQLITE_BUSY) {
-            throw GameError(Format("[KeyValueStore] {0} is in use by another program", file_.string()));
-        }
-        if (rc != SQLITE_ROW) return fail(std::string("integrity check failed: ") + sqlite3_errmsg(db_));
-        const auto* first = reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0));
-        if (!first || std::string_view(first) != "ok") {
-            return fail(std::string("integrity check failed: ") + (first ? first : "no answer"));
+        Statement integrity;
+        rc = sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &integrity.stmt, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(integrity.stmt);
+        if (rc != SQLITE_ROW) return check(rc, "cannot run the integrity check");
+        const std::string first = Text(integrity.stmt, 0);
+        if (first != "ok") {
+            Close();
+            return "integrity check failed: " + (first.empty() ? std::string("no answer") : first);
         }
     }
 
@@ -137,65 +206,93 @@ std::optional<std::string> KeyValueStore::TryOpen() {
     int otherTables = 0;
     {
         Statement tables;
-        sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &tables.stmt, nullptr);
+        rc = sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &tables.stmt, nullptr);
+        if (rc != SQLITE_OK) return check(rc, "unreadable schema");
         while ((rc = sqlite3_step(tables.stmt)) == SQLITE_ROW) {
-            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(tables.stmt, 0));
-            if (name && std::string_view(name) == "kv") haveKv = true;
+            if (Text(tables.stmt, 0) == "kv") haveKv = true;
             else ++otherTables;
         }
-        if (rc != SQLITE_DONE) return fail(std::string("unreadable schema: ") + sqlite3_errmsg(db_));
+        if (rc != SQLITE_DONE) return check(rc, "unreadable schema");
     }
     if (haveKv) {
         Statement columns;
-        sqlite3_prepare_v2(db_, "PRAGMA table_info(kv)", -1, &columns.stmt, nullptr);
+        rc = sqlite3_prepare_v2(db_, "PRAGMA table_info(kv)", -1, &columns.stmt, nullptr);
+        if (rc != SQLITE_OK) return check(rc, "unreadable schema");
         std::string shape;
         while (sqlite3_step(columns.stmt) == SQLITE_ROW) {
-            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(columns.stmt, 1));
-            shape += name ? name : "?";
+            shape += Text(columns.stmt, 1);
             shape += sqlite3_column_int(columns.stmt, 5) ? "*," : ",";
         }
-        if (shape != "key*,kind,value,") return fail("not a key-value store (table kv has columns " + shape + ")");
-        Statement bad;
-        sqlite3_prepare_v2(db_, kBadRowsQuery, -1, &bad.stmt, nullptr);
-        if (sqlite3_step(bad.stmt) != SQLITE_ROW) return fail(std::string("unreadable: ") + sqlite3_errmsg(db_));
-        const int64_t badRows = sqlite3_column_int64(bad.stmt, 0);
-        if (badRows > 0) return fail(Format("{0} values of the wrong kind", badRows));
-    } else if (otherTables > 0) {
-        return fail("not a key-value store (no table kv)");
-    }
-
-    // Only now, with the content trusted, may the file be changed.
-    {
-        Statement mode;
-        rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode.stmt, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_step(mode.stmt);
-        if (rc != SQLITE_ROW) {
-            if ((rc & 0xff) == SQLITE_BUSY) {
-                throw GameError(Format("[KeyValueStore] {0} is in use by another program", file_.string()));
+        if (shape != "key*,kind,value,") {
+            Close();
+            return "not a key-value store (table kv has columns " + shape + ")";
+        }
+        // The whole content, once: reads never touch the file again.
+        Statement rows;
+        rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value, typeof(key), typeof(value) FROM kv", -1, &rows.stmt,
+                                nullptr);
+        if (rc != SQLITE_OK) return check(rc, "unreadable");
+        while ((rc = sqlite3_step(rows.stmt)) == SQLITE_ROW) {
+            const std::string key = Text(rows.stmt, 0);
+            const std::optional<Kind> kind = KindFromName(Text(rows.stmt, 1));
+            const std::string keyType = Text(rows.stmt, 3), valueType = Text(rows.stmt, 4);
+            const int64_t number = sqlite3_column_int64(rows.stmt, 2);
+            // A value whose kind and stored type disagree was written by something else.
+            bool sound = kind && keyType == "text";
+            if (sound) {
+                switch (*kind) {
+                case Kind::Int: sound = valueType == "integer" && number >= INT32_MIN && number <= INT32_MAX; break;
+                case Kind::Long: sound = valueType == "integer"; break;
+                case Kind::Bool: sound = valueType == "integer" && (number == 0 || number == 1); break;
+                case Kind::String: sound = valueType == "text"; break;
+                }
             }
-            return fail(std::string("unreadable: ") + sqlite3_errmsg(db_));
+            if (!sound) {
+                damagedKeys_.push_back(key);
+                continue;
+            }
+            Value value{*kind, number, {}};
+            if (*kind == Kind::String) value.text = Text(rows.stmt, 2);
+            stored_.insert_or_assign(key, std::move(value));
         }
-        const auto* journal = reinterpret_cast<const char*>(sqlite3_column_text(mode.stmt, 0));
-        if (!journal || std::string_view(journal) != "wal") {
-            return fail("cannot switch to the WAL journal");
-        }
+        if (rc != SQLITE_DONE) return check(rc, "unreadable");
+    } else if (otherTables > 0) {
+        Close();
+        return "not a key-value store (no table kv)";
     }
-    if (!Exec("PRAGMA synchronous=FULL")) return fail(std::string("unreadable: ") + sqlite3_errmsg(db_));
-    fullSync_ = true;
-
-    if (!haveKv && !Exec("CREATE TABLE kv(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL)")) {
-        return fail(std::string("cannot create the table: ") + sqlite3_errmsg(db_));
+    if (!damagedKeys_.empty()) {
+        std::string keys;
+        for (const std::string& key : damagedKeys_) keys += (keys.empty() ? "" : ", ") + key;
+        Warn("[KeyValueStore] " + file_.string() + ": values of the wrong kind read as absent: " + keys);
     }
 
-    if (sqlite3_prepare_v2(db_, "SELECT kind, value FROM kv WHERE key = ?1", -1, &get_, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db_,
-                           "INSERT INTO kv(key, kind, value) VALUES(?1, ?2, ?3)"
-                           " ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
-                           -1, &put_, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db_, "DELETE FROM kv WHERE key = ?1", -1, &del_, nullptr) != SQLITE_OK) {
-        return fail(std::string("cannot prepare: ") + sqlite3_errmsg(db_));
+    // Only now, with the content trusted, may the file be changed. A switch that does not happen now
+    // (locked, read-only, full) is tried again before the next write.
+    EnsureWal();
+    if (!haveKv) {
+        rc = Exec("CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL)");
+        if (rc != SQLITE_OK) return check(rc, "cannot create the table");
+    }
+    if ((rc = sqlite3_prepare_v2(db_,
+                                 "INSERT INTO kv(key, kind, value) VALUES(?1, ?2, ?3)"
+                                 " ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                                 -1, &put_, nullptr)) != SQLITE_OK ||
+        (rc = sqlite3_prepare_v2(db_, "DELETE FROM kv WHERE key = ?1", -1, &del_, nullptr)) != SQLITE_OK) {
+        return check(rc, "cannot prepare");
     }
     return std::nullopt;
+}
+
+bool KeyValueStore::EnsureWal() {
+    if (wal_) return true;
+    Statement mode;
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode.stmt, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(mode.stmt);
+    if (rc != SQLITE_ROW || Text(mode.stmt, 0) != "wal") return false;
+    wal_ = true;
+    fullSync_ = true;
+    Exec("PRAGMA synchronous=FULL");
+    return true;
 }
 
 void KeyValueStore::SetAside(const std::string& reason) {
@@ -206,8 +303,9 @@ void KeyValueStore::SetAside(const std::string& reason) {
     for (int n = 2; std::filesystem::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
     std::filesystem::rename(file_, aside, ec);
     if (ec && std::filesystem::exists(file_)) {
-        throw GameError(Format("[KeyValueStore] {0} is unreadable ({1}) and cannot be moved aside: {2}", file_.string(),
-                               reason, ec.message()));
+        throw StoreError(StoreFault::Io, file_,
+                         "[KeyValueStore] " + file_.string() + " is damaged (" + reason +
+                             ") and cannot be moved aside: " + ec.message());
     }
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         const std::filesystem::path companion = file_.string() + suffix;
@@ -218,10 +316,9 @@ void KeyValueStore::SetAside(const std::string& reason) {
         }
     }
     setAsideFile_ = aside;
-    const std::string message = Format("[KeyValueStore] {0} was unreadable ({1}); kept as {2}, starting a fresh store",
-                                       file_.string(), reason, aside.string());
-    Log::Error("{0}", message);
-    std::cerr << message << '\n';
+    setAsideReason_ = reason;
+    Warn("[KeyValueStore] " + file_.string() + " was damaged (" + reason + "); kept as " + aside.string() +
+         ", starting a fresh store");
 }
 
 bool KeyValueStore::SyncsEveryCommit() const {
@@ -232,127 +329,182 @@ bool KeyValueStore::SyncsEveryCommit() const {
 
 void KeyValueStore::SetFullSync(bool full) {
     if (full == fullSync_ || !db_) return;
-    if (Exec(full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL")) fullSync_ = full;
+    if (Exec(full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL") == SQLITE_OK) fullSync_ = full;
 }
 
-bool KeyValueStore::Exec(const char* sql) {
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
-    sqlite3_free(error);
-    return rc == SQLITE_OK;
-}
+int KeyValueStore::Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 
-template <typename Read>
-bool KeyValueStore::Lookup(std::string_view key, std::optional<Kind> kind, Read read) const {
-    sqlite3_reset(get_);
-    sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    bool found = false;
-    if (sqlite3_step(get_) == SQLITE_ROW) {
-        const auto* storedKind = reinterpret_cast<const char*>(sqlite3_column_text(get_, 0));
-        if (!kind || (storedKind && std::string_view(storedKind) == KindName(*kind))) {
-            read(get_);
-            found = true;
-        }
+const KeyValueStore::Value* KeyValueStore::Find(std::string_view key) const {
+    if (depth_ > 0) {
+        if (const auto it = staged_.find(key); it != staged_.end()) return it->second ? &*it->second : nullptr;
     }
-    sqlite3_reset(get_);
-    sqlite3_clear_bindings(get_);
-    return found;
+    if (const auto it = pending_.find(key); it != pending_.end()) return it->second ? &*it->second : nullptr;
+    const auto it = stored_.find(key);
+    return it == stored_.end() ? nullptr : &it->second;
 }
 
-bool KeyValueStore::ReadNumber(std::string_view key, Kind kind, int64_t& out) const {
-    return Lookup(key, kind, [&out](sqlite3_stmt* row) { out = sqlite3_column_int64(row, 1); });
+const KeyValueStore::Value* KeyValueStore::FindKind(std::string_view key, Kind kind) const {
+    const Value* value = Find(key);
+    return value && value->kind == kind ? value : nullptr;
 }
 
 int32_t KeyValueStore::GetInt(std::string_view key, int32_t defaultValue) const {
-    int64_t value = 0;
-    return ReadNumber(key, Kind::Int, value) ? static_cast<int32_t>(value) : defaultValue;
+    const Value* value = FindKind(key, Kind::Int);
+    return value ? static_cast<int32_t>(value->number) : defaultValue;
 }
 
 int64_t KeyValueStore::GetLong(std::string_view key, int64_t defaultValue) const {
-    int64_t value = 0;
-    return ReadNumber(key, Kind::Long, value) ? value : defaultValue;
+    const Value* value = FindKind(key, Kind::Long);
+    return value ? value->number : defaultValue;
 }
 
 bool KeyValueStore::GetBool(std::string_view key, bool defaultValue) const {
-    int64_t value = 0;
-    return ReadNumber(key, Kind::Bool, value) ? value != 0 : defaultValue;
+    const Value* value = FindKind(key, Kind::Bool);
+    return value ? value->number != 0 : defaultValue;
 }
 
 std::string KeyValueStore::GetString(std::string_view key, std::string_view defaultValue) const {
-    std::string result(defaultValue);
-    Lookup(key, Kind::String, [&result](sqlite3_stmt* row) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
-        const int size = sqlite3_column_bytes(row, 1);
-        result.assign(text ? text : "", text ? static_cast<size_t>(size) : 0);
-    });
-    return result;
+    const Value* value = FindKind(key, Kind::String);
+    return value ? value->text : std::string(defaultValue);
 }
 
-bool KeyValueStore::HasKey(std::string_view key) const {
-    return Lookup(key, std::nullopt, [](sqlite3_stmt*) {});
-}
+bool KeyValueStore::HasKey(std::string_view key) const { return Find(key) != nullptr; }
 
-bool KeyValueStore::Write(std::string_view key, Kind kind, int64_t number, std::string_view text) {
-    sqlite3_reset(put_);
-    sqlite3_bind_text(put_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    sqlite3_bind_text(put_, 2, KindName(kind), -1, SQLITE_STATIC);
-    if (kind == Kind::String) {
-        sqlite3_bind_text(put_, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-    } else {
-        sqlite3_bind_int64(put_, 3, number);
+bool KeyValueStore::Write(std::string_view key, std::optional<Value> value) {
+    if (depth_ > 0) {
+        staged_.insert_or_assign(std::string(key), std::move(value));
+        return true;
     }
-    const int rc = sqlite3_step(put_);
-    sqlite3_reset(put_);
-    sqlite3_clear_bindings(put_);
-    if (rc == SQLITE_DONE) return true;
-    if (depth_ > 0) failedInTransaction_ = true;
-    Log::Error("[KeyValueStore] cannot write {0} to {1}: {2}", key, file_.string(), sqlite3_errmsg(db_));
-    return false;
+    pending_.insert_or_assign(std::string(key), std::move(value));
+    return Flush();
 }
 
-bool KeyValueStore::SetInt(std::string_view key, int32_t value) { return Write(key, Kind::Int, value, {}); }
-bool KeyValueStore::SetLong(std::string_view key, int64_t value) { return Write(key, Kind::Long, value, {}); }
-bool KeyValueStore::SetBool(std::string_view key, bool value) { return Write(key, Kind::Bool, value ? 1 : 0, {}); }
+bool KeyValueStore::SetInt(std::string_view key, int32_t value) { return Write(key, Value{Kind::Int, value, {}}); }
+bool KeyValueStore::SetLong(std::string_view key, int64_t value) { return Write(key, Value{Kind::Long, value, {}}); }
+bool KeyValueStore::SetBool(std::string_view key, bool value) {
+    return Write(key, Value{Kind::Bool, value ? 1 : 0, {}});
+}
 bool KeyValueStore::SetString(std::string_view key, std::string_view value) {
-    return Write(key, Kind::String, 0, value);
+    return Write(key, Value{Kind::String, 0, std::string(value)});
+}
+bool KeyValueStore::DeleteKey(std::string_view key) { return Write(key, std::nullopt); }
+
+void KeyValueStore::Fail(int resultCode, std::string message) {
+    lastFault_ = platform::StoreFaultFromSqlite(resultCode);
+    lastFaultMessage_ = std::move(message);
+    // The first failure of a run of them is worth a line; the caller decides what the player sees.
+    if (failedAttempts_++ == 0) {
+        Warn("[KeyValueStore] " + file_.string() + " (" + platform::StoreFaultName(*lastFault_) +
+             "): " + lastFaultMessage_ + "; the writes are kept and tried again");
+    }
 }
 
-bool KeyValueStore::DeleteKey(std::string_view key) {
-    sqlite3_reset(del_);
-    sqlite3_bind_text(del_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    const int rc = sqlite3_step(del_);
-    sqlite3_reset(del_);
-    sqlite3_clear_bindings(del_);
-    if (rc == SQLITE_DONE) return true;
-    if (depth_ > 0) failedInTransaction_ = true;
-    Log::Error("[KeyValueStore] cannot delete {0} from {1}: {2}", key, file_.string(), sqlite3_errmsg(db_));
-    return false;
+bool KeyValueStore::ReopenWritable() {
+    // A connection that found the file read-only stays so; one made now sees whether it still is.
+    // The content is in memory, so nothing needs reading again.
+    sqlite3* fresh = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file_.c_str(), &fresh, flags, nullptr) != SQLITE_OK || sqlite3_db_readonly(fresh, "main") != 0) {
+        sqlite3_close_v2(fresh);
+        return false;
+    }
+    sqlite3_stmt* put = nullptr;
+    sqlite3_stmt* del = nullptr;
+    sqlite3_extended_result_codes(fresh, 1);
+    sqlite3_busy_timeout(fresh, kWriteBusyTimeoutMs);
+    if (exclusive_) sqlite3_exec(fresh, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (sqlite3_prepare_v2(fresh,
+                           "INSERT INTO kv(key, kind, value) VALUES(?1, ?2, ?3)"
+                           " ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                           -1, &put, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(fresh, "DELETE FROM kv WHERE key = ?1", -1, &del, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(put);
+        sqlite3_finalize(del);
+        sqlite3_close_v2(fresh);
+        return false;
+    }
+    Close();
+    db_ = fresh;
+    put_ = put;
+    del_ = del;
+    wal_ = false;
+    const bool full = fullSync_;
+    fullSync_ = true;
+    EnsureWal();
+    SetFullSync(full);
+    return true;
 }
+
+bool KeyValueStore::Flush() {
+    if (pending_.empty()) return true;
+    if (lastFault_ == StoreFault::ReadOnly && sqlite3_db_readonly(db_, "main") == 1) ReopenWritable();
+    EnsureWal();
+    // IMMEDIATE takes the write lock now, so a busy store fails here, before anything is written.
+    int rc = Exec("BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) {
+        Fail(rc, std::string("cannot start a transaction: ") + sqlite3_errmsg(db_));
+        return false;
+    }
+    for (const auto& [key, value] : pending_) {
+        sqlite3_stmt* stmt = value ? put_ : del_;
+        sqlite3_reset(stmt);
+        sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        if (value) {
+            sqlite3_bind_text(stmt, 2, KindName(value->kind), -1, SQLITE_STATIC);
+            if (value->kind == Kind::String) {
+                sqlite3_bind_text(stmt, 3, value->text.data(), static_cast<int>(value->text.size()), SQLITE_STATIC);
+            } else {
+                sqlite3_bind_int64(stmt, 3, value->number);
+            }
+        }
+        rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (rc != SQLITE_DONE) {
+            const std::string message = "cannot write " + key + ": " + sqlite3_errmsg(db_);
+            if (sqlite3_get_autocommit(db_) == 0) Exec("ROLLBACK");
+            Fail(rc, message);
+            return false;
+        }
+    }
+    rc = Exec("COMMIT");
+    if (rc != SQLITE_OK) {
+        const std::string message = std::string("cannot commit: ") + sqlite3_errmsg(db_);
+        if (sqlite3_get_autocommit(db_) == 0) Exec("ROLLBACK");
+        Fail(rc, message);
+        return false;
+    }
+    for (auto& [key, value] : pending_) {
+        if (value) stored_.insert_or_assign(key, std::move(*value));
+        else if (const auto it = stored_.find(key); it != stored_.end()) stored_.erase(it);
+    }
+    pending_.clear();
+    if (failedAttempts_ > 0) Warn("[KeyValueStore] " + file_.string() + " takes writes again");
+    lastFault_.reset();
+    lastFaultMessage_.clear();
+    failedAttempts_ = 0;
+    return true;
+}
+
+bool KeyValueStore::RetryPendingWrites() { return depth_ > 0 ? pending_.empty() : Flush(); }
 
 void KeyValueStore::Begin() {
     if (depth_++ > 0) return;
-    failedInTransaction_ = false;
-    // IMMEDIATE takes the write lock now, so a busy store fails here rather than at commit.
-    if (!Exec("BEGIN IMMEDIATE")) {
-        failedInTransaction_ = true;
-        Log::Error("[KeyValueStore] cannot start a transaction on {0}: {1}", file_.string(), sqlite3_errmsg(db_));
-    }
+    staged_.clear();
+    spoiled_ = false;
 }
 
 bool KeyValueStore::Commit() {
     if (depth_ == 0) return true;
-    if (--depth_ > 0) return !failedInTransaction_;
-    if (failedInTransaction_) {
-        // All or nothing: one failed write drops the whole group.
-        Exec("ROLLBACK");
-        Log::Error("[KeyValueStore] a write failed; nothing of this save was kept in {0}", file_.string());
+    if (--depth_ > 0) return !spoiled_;
+    if (spoiled_) {
+        // All or nothing: an inner group that gave up drops the whole group.
+        staged_.clear();
         return false;
     }
-    if (!Exec("COMMIT")) {
-        Log::Error("[KeyValueStore] cannot commit to {0}: {1}", file_.string(), sqlite3_errmsg(db_));
-        Exec("ROLLBACK");
-        return false;
-    }
+    for (auto& [key, value] : staged_) pending_.insert_or_assign(key, std::move(value));
+    staged_.clear();
+    Flush();
     return true;
 }
 
@@ -361,9 +513,9 @@ void KeyValueStore::Rollback() {
     if (depth_ > 1) {
         // An inner group that gives up spoils the outer one: it will not commit half a save.
         --depth_;
-        failedInTransaction_ = true;
+        spoiled_ = true;
         return;
     }
     depth_ = 0;
-    if (sqlite3_get_autocommit(db_) == 0) Exec("ROLLBACK");
+    staged_.clear();
 }

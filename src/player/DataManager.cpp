@@ -12,7 +12,9 @@
 
 #include "base/CalendarClock.h"
 #include "base/DataPaths.h"
+#include "base/GameError.h"
 #include "base/Log.h"
+#include "base/Saturating.h"
 #include "customization/CustomizeSpecBGMManager.h"
 #include "customization/CustomizeSpecBulletManager.h"
 #include "customization/CustomizeSpecPlaneManager.h"
@@ -41,19 +43,24 @@ constexpr const char* kFeverCount = "FeverCount";
 constexpr const char* kBoosterUpgrade = "BoosterUpgrade";
 constexpr const char* kGuestId = "GUEST_ID";
 constexpr const char* kUnsyncedId = "UserDataUnsyncedID";
+// What the server last confirmed of the record, written with the record in one transaction: the id
+// and index of the server copy it grew from, and a hash of the "UserData" text these marks refer to.
+constexpr const char* kSyncedId = "UserDataSyncedID";
+constexpr const char* kSyncedIndex = "UserDataSyncedIndex";
+constexpr const char* kRecordHash = "UserDataRecordHash";
 // The record of another id with unconfirmed changes, kept while a login shows a different record.
 constexpr const char* kStashedRecord = "UserDataUnsyncedOther";
 constexpr const char* kStashedId = "UserDataUnsyncedOtherID";
 
+// A lock held by another program usually goes within moments; only one that outlasts this many
+// attempts in a row (about ten seconds of retries) is worth telling the player about.
+constexpr int kLockedAttemptsBeforeNotice = 20;
+
 constexpr int32_t kFirstBoosterType = 1;
 constexpr int32_t kLastBoosterType = 6;
 
-std::string DefaultDeviceIdentifier() {
-    std::string machine;
-    std::ifstream in("/etc/machine-id");
-    std::getline(in, machine);
-    if (machine.empty()) machine = "no-machine-id";
-    const std::string input = machine + ClientConstants::ProductCode;
+// The first 16 bytes of the SHA-256 of `input`, in hex.
+std::string ShortHash(const std::string& input) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     EVP_Digest(input.data(), input.size(), digest, &size, EVP_sha256(), nullptr);
@@ -65,6 +72,26 @@ std::string DefaultDeviceIdentifier() {
     }
     return out;
 }
+
+std::string DefaultDeviceIdentifier() {
+    std::string machine;
+    std::ifstream in("/etc/machine-id");
+    std::getline(in, machine);
+    if (machine.empty()) machine = "no-machine-id";
+    return ShortHash(machine + ClientConstants::ProductCode);
+}
+
+// The record holds something a player gathered (the two default skins come with every record).
+bool HoldsProgress(const UserData& record) {
+    if (record.CoinAmount != 0 || record.RewardAdsCount != 0 || !record.BoosterStatus.empty()) return true;
+    if (record.NextRewardAdsTime || OtherUserData(record.OtherdataBase64).HighScore > 0) return true;
+    for (int32_t skin : record.SkinList)
+        if (skin != ClientConstants::DefaultPlaneUniqueID && skin != ClientConstants::DefaultBulletUniqueID) return true;
+    return false;
+}
+
+// A server copy no game ever uploaded to: the server made it just now for this id.
+bool IsUntouchedServerCopy(const UserData& record) { return !record.LastPacketTime && !HoldsProgress(record); }
 
 std::vector<int32_t> ParseIdList(const std::string& text) {
     std::vector<int32_t> ids;
@@ -114,12 +141,43 @@ bool DataManager::TokenIssued() const {
 
 void DataManager::InitializeOnAwake(const std::filesystem::path& dataDir) {
     const std::filesystem::path dir = dataDir.empty() ? DataPaths::DataDir() : dataDir;
-    settings_ = std::make_unique<KeyValueStore>(dir / "settings.db");
-    progress_ = std::make_unique<KeyValueStore>(dir / "progress.db");
+    settings_ = OpenStore(dir / "settings.db");
+    progress_ = OpenStore(dir / "progress.db");
     LoadLocalData();
     todayPlayData_ = std::make_unique<TodayPlayData>(*settings_);
     todayPlayData_->Initialize();
     if (nSound != 0 && hooks_.pauseAudio) hooks_.pauseAudio(true);
+}
+
+std::unique_ptr<KeyValueStore> DataManager::OpenStore(const std::filesystem::path& file) {
+    std::unique_ptr<KeyValueStore> store;
+    try {
+        store = std::make_unique<KeyValueStore>(file);
+    } catch (const platform::StoreError& e) {
+        // Playing on without the saved progress would overwrite it later; the file stays untouched.
+        if (e.fault() == platform::StoreFault::Locked) {
+            throw GameError(Format("[DataManager] {0} is in use by another program; close it and start the game "
+                                   "again (nothing was changed): {1}",
+                                   file.string(), e.what()));
+        }
+        throw GameError(Format("[DataManager] cannot open {0}: {1}", file.string(), e.what()));
+    }
+    if (!store->SetAsideFile().empty()) {
+        const std::string message =
+            Format("[DataManager] {0} was damaged ({1}); kept as {2}, starting a fresh store", file.string(),
+                   store->SetAsideReason(), store->SetAsideFile().string());
+        Log::Error("{0}", message);
+        std::cerr << message << '\n';
+    }
+    if (!store->DamagedKeys().empty()) {
+        std::string keys;
+        for (const std::string& key : store->DamagedKeys()) keys += (keys.empty() ? "" : ", ") + key;
+        const std::string message =
+            Format("[DataManager] {0} holds values of the wrong kind, read as defaults: {1}", file.string(), keys);
+        Log::Error("{0}", message);
+        std::cerr << message << '\n';
+    }
+    return store;
 }
 
 void DataManager::LoadLocalData() {
@@ -136,13 +194,34 @@ void DataManager::LoadLocalData() {
 
     const std::string text = progress_->GetString(kUserData);
     UserData record;
+    bool readable = true;
     if (!text.empty()) {
         std::string error;
         std::optional<UserData> parsed = UserData::FromJson(text, &error);
         if (parsed) record = std::move(*parsed);
         else KeepUnreadableRecord(text, error);
+        readable = parsed.has_value();
     }
     unsyncedId_ = progress_->GetString(kUnsyncedId);
+    syncedId_ = progress_->GetString(kSyncedId);
+    syncedIndex_ = progress_->GetInt(kSyncedIndex, 0);
+    // The marks speak of the record they were saved with. A stored hash that differs (or a record
+    // that did not parse) means they speak of another one: the record in use was never confirmed,
+    // so it must not go up over the server copy.
+    const bool hashKept = progress_->HasKey(kRecordHash);
+    const bool marksMatch = !hashKept || progress_->GetString(kRecordHash) == ShortHash(text);
+    if (!readable || !marksMatch) {
+        if (readable) Log::Warning("[DataManager] the sync marks in {0} do not belong to the saved record; they are "
+                                   "dropped", progress_->File().string());
+        unsyncedId_.clear();
+        syncedId_.clear();
+        syncedIndex_ = 0;
+    } else if (!hashKept && record.UserIndex != 0) {
+        // A store from before these marks: a record holding a server index came from the server,
+        // and its unconfirmed changes (if any) grew from that copy.
+        syncedId_ = unsyncedId_;
+        syncedIndex_ = record.UserIndex;
+    }
     // Loading is not a replacement by the server: the unconfirmed changes stay unconfirmed.
     loading_ = true;
     userData_.UpdateUserDataFromLocal(std::move(record));
@@ -188,8 +267,9 @@ void DataManager::SaveLocalData() {
     }
     userData_.SetLastPacketTime(TimeManager::Now());
     const std::string bgm = nlohmann::json(SelectBGMList).dump();
+    const std::string record = userData_.GetUserData().ToJson();
     KeyValueStore::Transaction transaction(*progress_);
-    progress_->SetString(kUserData, userData_.GetUserData().ToJson());
+    progress_->SetString(kUserData, record);
     progress_->SetInt(kSelectPlane, nSelectPlaneId);
     progress_->SetInt(kSelectBullet, nSelectBulletId);
     progress_->SetInt(kGetItemCount, nGetItemCount);
@@ -197,13 +277,63 @@ void DataManager::SaveLocalData() {
     progress_->SetLong(kAdventureHighScore, nAdventureHighScore);
     progress_->SetString(kSelectBGMList, bgm);
     progress_->SetString(kUnsyncedId, unsyncedId_);
+    progress_->SetString(kSyncedId, syncedId_);
+    progress_->SetInt(kSyncedIndex, syncedIndex_);
+    progress_->SetString(kRecordHash, ShortHash(record));
     transaction.Commit();
+    CheckSaveHealth();
+}
+
+bool DataManager::RetryPendingSaves() {
+    if (!settings_ || !progress_ || !HasUnsavedProgress()) return true;
+    settings_->RetryPendingWrites();
+    progress_->RetryPendingWrites();
+    CheckSaveHealth();
+    return !HasUnsavedProgress();
+}
+
+bool DataManager::HasUnsavedProgress() const {
+    return (settings_ && settings_->HasPendingWrites()) || (progress_ && progress_->HasPendingWrites());
+}
+
+void DataManager::CheckSaveHealth() {
+    const KeyValueStore* failing = nullptr;
+    for (const KeyValueStore* store : {progress_.get(), settings_.get()}) {
+        if (store && store->HasPendingWrites() && (!failing || store->FailedAttempts() > failing->FailedAttempts()))
+            failing = store;
+    }
+    if (!failing) {
+        if (saveFailureReported_) {
+            saveFailureReported_ = false;
+            const std::string message = "[DataManager] the progress kept in memory is saved again";
+            Log::Warning("{0}", message);
+            if (!DebugTool::LogFile().empty()) AppendLogLine(DebugTool::LogFile(), "Warning", message);
+            std::cerr << message << '\n';
+        }
+        return;
+    }
+    if (saveFailureReported_) return;
+    const platform::StoreFault fault = failing->LastFault().value_or(platform::StoreFault::Io);
+    if (fault == platform::StoreFault::Locked && failing->FailedAttempts() < kLockedAttemptsBeforeNotice) return;
+    saveFailureReported_ = true;
+    // A warning, not an error: an error ends the game, and the game can go on and save later.
+    const std::string message =
+        Format("[DataManager] cannot save the progress to {0} ({1}: {2}); it is kept in memory and saved as soon as "
+               "the store takes writes again",
+               failing->File().string(), platform::StoreFaultName(fault), failing->LastFaultMessage());
+    Log::Warning("{0}", message);
+    if (!DebugTool::LogFile().empty()) AppendLogLine(DebugTool::LogFile(), "Warning", message);
+    std::cerr << message << '\n';
+    if (hooks_.saveFailed) hooks_.saveFailed();
 }
 
 void DataManager::MarkRecordChanged() {
     ++recordGeneration_;
     const std::string id = UserId();
-    if (!id.empty()) unsyncedId_ = id;
+    // Until the login step has handled the current id, the live record is still the one it grew
+    // from: its changes belong to that id, never to one whose record was not fetched.
+    const std::string& owner = !syncedId_.empty() && loginHandledId_ != id ? syncedId_ : id;
+    if (!owner.empty()) unsyncedId_ = owner;
 }
 
 bool DataManager::CanUpload() const {
@@ -221,21 +351,35 @@ void DataManager::SaveServerData() {
         return;
     }
     const uint64_t generation = recordGeneration_;
-    server_.UpdateUserData(id, userData_.GetUserData(), [this, generation, id](bool success, int32_t status) {
-        OnUploadAnswered(success, status, generation, id);
+    const int32_t index = userData_.GetUserData().UserIndex;
+    server_.UpdateUserData(id, userData_.GetUserData(), [this, generation, id, index](bool success, int32_t status) {
+        OnUploadAnswered(success, status, generation, id, index);
     });
 }
 
-void DataManager::OnUploadAnswered(bool success, int32_t status, uint64_t generation, const std::string& id) {
+void DataManager::OnUploadAnswered(bool success, int32_t status, uint64_t generation, const std::string& id,
+                                   int32_t index) {
     if (!success) {
         Log::Notice("UserData Post Failed : {0}", status);
         return;
     }
     Log::Notice("UserData Post Success");
-    if (generation == recordGeneration_ && unsyncedId_ == id) {
-        unsyncedId_.clear();
-        progress_->SetString(kUnsyncedId, "");
+    // The server now holds this record (or an earlier state of the live one): what grows from it
+    // descends from a confirmed copy of `id`.
+    const bool sameRecord = userData_.GetUserData().UserIndex == index;
+    const bool confirmed = generation == recordGeneration_ && unsyncedId_ == id;
+    if (!confirmed && !(sameRecord && syncedId_ != id)) return;
+    if (confirmed) unsyncedId_.clear();
+    if (sameRecord) {
+        syncedId_ = id;
+        syncedIndex_ = index;
     }
+    // The "UserData" text is unchanged, so its hash still holds.
+    KeyValueStore::Transaction transaction(*progress_);
+    progress_->SetString(kUnsyncedId, unsyncedId_);
+    progress_->SetString(kSyncedId, syncedId_);
+    progress_->SetInt(kSyncedIndex, syncedIndex_);
+    transaction.Commit();
 }
 
 void DataManager::ShowCoins() {
@@ -276,6 +420,9 @@ void DataManager::SwapUnconfirmedRecord(const std::string& id) {
     if (stashed) {
         Log::Notice("[DataManager] restoring the unconfirmed record of {0}", id);
         restoring_ = true;
+        // A record that once came from the server grew from a copy of this id.
+        syncedIndex_ = stashed->UserIndex;
+        syncedId_ = syncedIndex_ != 0 ? id : std::string();
         userData_.UpdateUserDataFromLocal(std::move(*stashed));
         restoring_ = false;
         unsyncedId_ = id;
@@ -427,13 +574,13 @@ bool DataManager::UseCoin(int64_t nCoin) {
 }
 
 void DataManager::SaveItemCount(int32_t nAddItemCount) {
-    nGetItemCount += nAddItemCount;
+    nGetItemCount = SaturatingAdd(nGetItemCount, nAddItemCount);
     if (hooks_.accumulatedItemAchievement) hooks_.accumulatedItemAchievement(nAddItemCount);
     SaveLocalData();
 }
 
 void DataManager::SaveAdvPlayCounter(int32_t nAddCounter) {
-    nAdvPlayCount += nAddCounter;
+    nAdvPlayCount = SaturatingAdd(nAdvPlayCount, nAddCounter);
     SaveLocalData();
     if (hooks_.playCountAchievement) hooks_.playCountAchievement(nAdvPlayCount);
 }
@@ -448,13 +595,13 @@ void DataManager::SaveAdventureHighScore(int64_t nScore) {
 }
 
 void DataManager::IncreaseFeverCount() {
-    const int32_t total = progress_->GetInt(kFeverCount, 0) + 1;
+    const int32_t total = SaturatingAdd(progress_->GetInt(kFeverCount, 0), 1);
     progress_->SetInt(kFeverCount, total);
     if (hooks_.feverCountAchievement) hooks_.feverCountAchievement(total);
 }
 
 void DataManager::IncreaseBoosterUpgradeCount() {
-    const int32_t total = progress_->GetInt(kBoosterUpgrade, 0) + 1;
+    const int32_t total = SaturatingAdd(progress_->GetInt(kBoosterUpgrade, 0), 1);
     progress_->SetInt(kBoosterUpgrade, total);
     if (hooks_.boosterUpgradeAchievement) hooks_.boosterUpgradeAchievement(total);
 }
@@ -509,11 +656,20 @@ void DataManager::UpgradeBoosterLevel(int32_t type) {
 // ---- identity and login ----
 
 std::string DataManager::GetDeviceUniqueIdentifier() {
-    std::string id = progress_->GetString(kGuestId);
-    if (!id.empty()) return id;
-    id = Format("{0}_{1}", DeviceIdentifier(), CalendarClock::UnixSeconds());
+    // Both stores keep the id, so losing either one (set aside as damaged) keeps the player's account.
+    const std::string inProgress = progress_->GetString(kGuestId);
+    const std::string inSettings = settings_->GetString(kGuestId);
+    std::string id = inProgress.empty() ? inSettings : inProgress;
+    if (id.empty()) id = Format("{0}_{1}", DeviceIdentifier(), CalendarClock::UnixSeconds());
     // A write outside a transaction commits at once, and synchronous=FULL makes the commit durable.
-    progress_->SetString(kGuestId, id);
+    if (inProgress != id) {
+        if (!inSettings.empty()) Log::Warning("[DataManager] \"GUEST_ID\" recovered from {0}", settings_->File().string());
+        progress_->SetString(kGuestId, id);
+    }
+    if (inSettings != id) {
+        if (!inProgress.empty()) Log::Warning("[DataManager] \"GUEST_ID\" recovered from {0}", progress_->File().string());
+        settings_->SetString(kGuestId, id);
+    }
     return id;
 }
 
@@ -533,35 +689,91 @@ void DataManager::InitializeAfterAuthenticate(const std::string& beforeID, std::
     const int32_t oldIndex = userData_.GetUserData().UserIndex;
     const std::string id = UserId();
     if (!id.empty()) SwapUnconfirmedRecord(id);
-    if (!id.empty() && unsyncedId_ == id) {
-        // Changes of this same id that the server never confirmed (played offline, or uploads
-        // that failed) go up first, so the server copy fetched next already holds them.
+    if (!id.empty() && unsyncedId_ == id && syncedId_ == id) {
+        // Changes of this same id, grown from a copy the server confirmed (played offline, or
+        // uploads that failed), go up first, so the server copy fetched next already holds them.
+        // A record the server never confirmed (begun anew, damaged) is never sent before the server
+        // copy is known: it could lower what the server holds.
         const uint64_t generation = recordGeneration_;
+        const int32_t index = userData_.GetUserData().UserIndex;
         Log::Notice("[DataManager] uploading unconfirmed local progress before the server copy");
-        server_.UpdateUserData(id, userData_.GetUserData(),
-                               [this, beforeID, id, oldIndex, generation, callback](bool success, int32_t status) {
-                                   OnUploadAnswered(success, status, generation, id);
-                                   FetchServerCopy(beforeID, id, oldIndex, success, callback);
-                               });
+        server_.UpdateUserData(
+            id, userData_.GetUserData(),
+            [this, beforeID, id, oldIndex, generation, index, callback](bool success, int32_t status) {
+                OnUploadAnswered(success, status, generation, id, index);
+                FetchServerCopy(beforeID, id, oldIndex, LoginUpload{true, success, generation}, callback);
+            });
         return;
     }
-    FetchServerCopy(beforeID, id, oldIndex, true, std::move(callback));
+    FetchServerCopy(beforeID, id, oldIndex, LoginUpload{false, false, recordGeneration_}, std::move(callback));
+}
+
+UserDataManager::ServerCopy DataManager::ChooseServerCopy(const std::string& id, const UserData& serverCopy,
+                                                          const LoginUpload& upload, bool& uploadAfter) const {
+    using Copy = UserDataManager::ServerCopy;
+    uploadAfter = false;
+    // Whose progress the live record holds: another id's record (kept aside already when it holds
+    // unconfirmed changes) simply gives way to this id's server copy.
+    const bool ours = unsyncedId_ == id || (unsyncedId_.empty() && syncedId_ == id);
+    if (!ours) return Copy::Replace;
+    const bool descendant = syncedId_ == id;
+    if (IsUntouchedServerCopy(serverCopy)) {
+        // A record the server just made for an id this device synced before: the server lost its
+        // data. Or offline progress meets its first server copy. Either way the local record goes up.
+        if (!descendant && !HoldsProgress(userData_.GetUserData())) return Copy::Replace;
+        if (descendant) Log::Warning("[DataManager] the server holds a new empty record {0} for {1} (it had {2}); "
+                                     "uploading the local record to it", serverCopy.UserIndex, id, syncedIndex_);
+        uploadAfter = true;
+        return Copy::ServerFieldsOnly;
+    }
+    if (!descendant) {
+        // Begun on this device and never confirmed: the server copy stays, with what was gathered here added.
+        Log::Notice("[DataManager] joining progress of a record the server never confirmed to the server copy");
+        uploadAfter = true;
+        return Copy::AddLocalProgress;
+    }
+    if (recordGeneration_ != upload.generation) {
+        // Changed while the login's requests were in flight: the server copy lacks it.
+        uploadAfter = true;
+        return Copy::ServerFieldsOnly;
+    }
+    // When the upload failed, replacing the record would throw the unconfirmed progress away:
+    // keep it and take only what the server writes.
+    if (upload.attempted && !upload.confirmed) return Copy::ServerFieldsOnly;
+    return Copy::Replace;
 }
 
 void DataManager::FetchServerCopy(const std::string& beforeID, const std::string& id, int32_t oldIndex,
-                                  bool uploadConfirmed, std::function<void()> callback) {
-    // When the upload failed, replacing the record would throw the unconfirmed progress away:
-    // keep it and take only what the server writes.
-    const auto mode =
-        uploadConfirmed ? UserDataManager::ServerCopy::Replace : UserDataManager::ServerCopy::ServerFieldsOnly;
+                                  LoginUpload upload, std::function<void()> callback) {
+    auto uploadAfter = std::make_shared<bool>(false);
+    auto chosen = std::make_shared<UserDataManager::ServerCopy>(UserDataManager::ServerCopy::Replace);
     userData_.UpdateUserDataFromServer(
-        beforeID, id, [this, beforeID, id, oldIndex, callback]() { FinishLogin(beforeID, id, oldIndex, callback); },
-        mode);
+        beforeID, id,
+        [this, id, upload, uploadAfter, chosen](const UserData& serverCopy) {
+            *chosen = ChooseServerCopy(id, serverCopy, upload, *uploadAfter);
+            return *chosen;
+        },
+        [this, beforeID, id, oldIndex, uploadAfter, chosen, callback](bool taken) {
+            if (taken) {
+                syncedId_ = id;
+                syncedIndex_ = userData_.GetUserData().UserIndex;
+                if (*chosen != UserDataManager::ServerCopy::ServerFieldsOnly) unsyncedId_.clear();
+                if (*uploadAfter) MarkRecordChanged();
+            }
+            FinishLogin(beforeID, id, oldIndex, taken, *uploadAfter, callback);
+        });
 }
 
-void DataManager::FinishLogin(const std::string& beforeID, const std::string& id, int32_t oldIndex,
-                              std::function<void()> callback) {
-    loginHandledId_ = id;
+void DataManager::FinishLogin(const std::string& beforeID, const std::string& id, int32_t oldIndex, bool taken,
+                              bool uploadAfter, std::function<void()> callback) {
+    // Only a record that arrived makes the id handled: otherwise the live record may be another
+    // id's, and the next change would upload it to this one.
+    if (taken) {
+        loginHandledId_ = id;
+        // The record and what the server confirmed of it reach the store together.
+        SaveLocalData();
+    }
+    if (uploadAfter) SaveServerData();
     const bool socialConnected = hooks_.socialIsConnected && hooks_.socialIsConnected();
     if (beforeID.empty() || !socialConnected) {
         ShowCoins();

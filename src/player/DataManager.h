@@ -1,16 +1,20 @@
 #pragma once
 // Everything the game keeps on the device: settings, selections, statistics, the guest id and the
 // local copy of the user record. Every change is written to the stores before the operation
-// returns; changes the server must know are uploaded when a token is issued and the login step
-// has handled the record of the current id.
+// returns, or, when a store does not take it (locked, full disk, read-only), kept in memory and
+// written as soon as the store does; changes the server must know are uploaded when a token is
+// issued and the login step has handled the record of the current id.
 //
 // Stores (both in the data folder):
 //   settings.db  "Sound" "Vibration" "Language" "PermissionCheck" "GuestLogin" + the daily counters
 //   progress.db  "UserData" "SelectPlane" "SelectBullet" "AdventureHighScore" "GetItemCount"
 //                "AdvPlayCount" "SelectBGMList" "FeverCount" "BoosterUpgrade" "GUEST_ID"
 //                "UserDataUnsyncedID" (the id whose local record holds changes the server has not
-//                confirmed; empty = none), "UserDataUnsyncedOther" and "UserDataUnsyncedOtherID"
-//                (such a record of another id, kept while a login shows a different record)
+//                confirmed; empty = none), "UserDataSyncedID" and "UserDataSyncedIndex" (the server
+//                copy the record grew from; empty = never confirmed), "UserDataRecordHash" (the
+//                record text those marks belong to), "UserDataUnsyncedOther" and
+//                "UserDataUnsyncedOtherID" (such a record of another id, kept while a login shows
+//                a different record). "GUEST_ID" is kept in settings.db too. docs/sync.md explains.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +31,7 @@
 #include "data/ConstStringEnum.h"
 #include "player/ServerSync.h"
 #include "player/TodayPlayData.h"
+#include "player/UserDataManager.h"
 
 class CustomizeSpecBGMManager;
 class CustomizeSpecBulletManager;
@@ -66,6 +71,10 @@ public:
         std::function<void(int32_t total)> boosterUpgradeAchievement;
         std::function<void(int32_t owned)> planeCountAchievement;
         std::function<void(int32_t owned)> bulletCountAchievement;
+        // Saving has kept failing (full disk, read-only file, a lock that does not go away): tell the
+        // player once (start-up opens a notice). The progress stays in memory and is saved once the
+        // stores take writes again.
+        std::function<void()> saveFailed;
     };
 
     DataManager(UserDataManager& userData, ServerSync& server, Hooks hooks = {});
@@ -81,8 +90,13 @@ public:
     // the daily counters and pauses audio when sound is off.
     void InitializeOnAwake(const std::filesystem::path& dataDir = {});
     void LoadLocalData();
-    // One transaction on each store: a kill leaves the previous save or this one, never a mix.
+    // One transaction on each store: a kill leaves the previous save or this one, never a mix. A save
+    // the disk does not take is kept in memory and written by a later save or RetryPendingSaves.
     void SaveLocalData();
+    // Writes what the stores hold back (called every so many frames). True when nothing is pending.
+    bool RetryPendingSaves();
+    // Some progress is only in memory: a store did not take the last writes.
+    bool HasUnsavedProgress() const;
     void SaveServerData();
 
     // Settings and selection.
@@ -135,8 +149,11 @@ public:
     void ClearGuestLogin();
     bool GetGuestLogin() const;
     // The step after a login (token already requested): uploads first what the local record holds
-    // unconfirmed for this same id, then takes the server copy, then continues with `callback`
-    // (not called when the player cancels an account switch, which signs out instead).
+    // unconfirmed for this same id when it grew from a copy the server confirmed, then takes the
+    // server copy as docs/sync.md sets out (replaced, kept with the server's own fields, or joined
+    // to a record begun here), uploads again when the local record must win, then continues with
+    // `callback` (not called when the player cancels an account switch, which signs out instead).
+    // Only a copy that arrived marks the id handled.
     void InitializeAfterAuthenticate(const std::string& beforeID, std::function<void()> callback);
 
     int32_t GetDefaultLanguage() const;
@@ -149,6 +166,8 @@ public:
     // The local record holds changes that `id` has not had confirmed by the server.
     bool HasUnsyncedChanges() const { return !unsyncedId_.empty(); }
     const std::string& UnsyncedUserId() const { return unsyncedId_; }
+    // The id whose confirmed server copy the live record grew from (empty: never confirmed).
+    const std::string& SyncedUserId() const { return syncedId_; }
     // The id whose record the last login step handled; uploads wait for the current id.
     const std::string& LoginHandledUserId() const { return loginHandledId_; }
 
@@ -181,19 +200,34 @@ private:
     void MarkRecordChanged();
     bool CanUpload() const;
     // An upload's answer: logged; a success clears the unsynced mark when nothing changed since.
-    void OnUploadAnswered(bool success, int32_t status, uint64_t generation, const std::string& id);
+    // The upload's record index marks the record as confirmed for `id`.
+    void OnUploadAnswered(bool success, int32_t status, uint64_t generation, const std::string& id, int32_t index);
     void ShowCoins();
     void OnRecordReplaced();
     // Before a login of `id`: sets aside the live record when it holds another id's unconfirmed
     // changes, and brings back `id`'s own unconfirmed record when one was set aside earlier.
     void SwapUnconfirmedRecord(const std::string& id);
-    void FetchServerCopy(const std::string& beforeID, const std::string& id, int32_t oldIndex, bool uploadConfirmed,
+    // The login's upload before the fetch: whether it was sent, confirmed, and the record's
+    // generation when it was (or, without one, when the fetch was made).
+    struct LoginUpload {
+        bool attempted = false;
+        bool confirmed = false;
+        uint64_t generation = 0;
+    };
+    void FetchServerCopy(const std::string& beforeID, const std::string& id, int32_t oldIndex, LoginUpload upload,
                          std::function<void()> callback);
-    void FinishLogin(const std::string& beforeID, const std::string& id, int32_t oldIndex,
+    // How the arrived server copy of `id` is taken; `uploadAfter` = the local record must go up again.
+    UserDataManager::ServerCopy ChooseServerCopy(const std::string& id, const UserData& serverCopy,
+                                                 const LoginUpload& upload, bool& uploadAfter) const;
+    void FinishLogin(const std::string& beforeID, const std::string& id, int32_t oldIndex, bool taken, bool uploadAfter,
                      std::function<void()> callback);
     bool IsSkinRowUnowned(int32_t id) const;
     int32_t CountOwned(bool planes) const;
     void AddUnlockSkin(int32_t id, bool plane);
+    // Opens one store; a store that cannot be opened stops start-up with the reason for the player.
+    std::unique_ptr<KeyValueStore> OpenStore(const std::filesystem::path& file);
+    // After each save and retry: reports, once until saving works again, progress the disk did not take.
+    void CheckSaveHealth();
     // A "UserData" text that does not parse is kept under a key of its own before it is replaced.
     void KeepUnreadableRecord(const std::string& text, const std::string& error);
 
@@ -208,10 +242,15 @@ private:
     const CustomizeSpecBGMManager* bgms_ = nullptr;
     int replacedListener_ = 0;
     std::string unsyncedId_;
+    // The id and index of the server copy the live record grew from (empty: never confirmed).
+    std::string syncedId_;
+    int32_t syncedIndex_ = 0;
     uint64_t recordGeneration_ = 0;
     std::string loginHandledId_;
     bool loading_ = false;
     bool restoring_ = false;
+    // The failure to save has been reported and not yet resolved.
+    bool saveFailureReported_ = false;
     // The four settings as last written to the settings store.
     std::optional<std::array<int32_t, 4>> savedSettings_;
 };

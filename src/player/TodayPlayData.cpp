@@ -2,6 +2,7 @@
 
 #include "base/CalendarClock.h"
 #include "base/Log.h"
+#include "base/Saturating.h"
 #include "platform/KeyValueStore.h"
 
 TodayPlayData::TodayPlayData(KeyValueStore& settings) : settings_(settings) {}
@@ -32,7 +33,7 @@ void TodayPlayData::CheckDate() {
 
 void TodayPlayData::Increase(int32_t& counter, const char* key) {
     CheckDate();
-    counter += 1;
+    counter = SaturatingAdd(counter, 1);
     settings_.SetInt(key, counter);
 }
 

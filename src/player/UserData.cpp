@@ -198,6 +198,20 @@ RecordRepairs RepairUserData(UserData& record) {
     }
     record.SkinList = std::move(skins);
 
+    // A balance or ad count out of range (a hand-edited store, an old server) is brought into it.
+    if (record.CoinAmount < 0) {
+        repairs.push_back(Format("negative coin balance {0} set to 0", record.CoinAmount));
+        record.CoinAmount = 0;
+    } else if (record.CoinAmount > ClientConstants::MaxCoinAmount) {
+        repairs.push_back(
+            Format("coin balance {0} lowered to {1}", record.CoinAmount, ClientConstants::MaxCoinAmount));
+        record.CoinAmount = ClientConstants::MaxCoinAmount;
+    }
+    if (record.RewardAdsCount < 0) {
+        repairs.push_back(Format("negative ad count {0} set to 0", record.RewardAdsCount));
+        record.RewardAdsCount = 0;
+    }
+
     for (auto it = record.BoosterStatus.begin(); it != record.BoosterStatus.end();) {
         const int32_t type = it->first;
         int32_t& level = it->second;

@@ -56,7 +56,8 @@ struct UserData {
 using RecordRepairs = std::vector<std::string>;
 
 // Makes a record safe to play with: the default plane and bullet owned, each skin once, only the
-// six booster types, levels within 1 to 20 (an entry at 0 or below means "not bought" and goes).
+// six booster types, levels within 1 to 20 (an entry at 0 or below means "not bought" and goes), the
+// coin balance within 0 to ClientConstants::MaxCoinAmount and the ad count not negative.
 RecordRepairs RepairUserData(UserData& record);
 
 // The small block of further player data carried inside the record as Base64 text.

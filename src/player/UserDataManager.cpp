@@ -1,11 +1,12 @@
 #include "player/UserDataManager.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "base/GameError.h"
 #include "base/Log.h"
+#include "base/Saturating.h"
 #include "player/TimeManager.h"
-
 
 UserDataManager::UserDataManager(ServerSync& server, std::function<std::string()> deviceUniqueIdentifier)
     : server_(server), deviceUniqueIdentifier_(std::move(deviceUniqueIdentifier)) {
@@ -32,30 +33,63 @@ void UserDataManager::UpdateUserDataFromLocal(UserData record) { MakeLive(std::m
 
 void UserDataManager::UpdateUserDataFromServer(const std::string& beforeID, const std::string& id,
                                                std::function<void()> callback, ServerCopy mode) {
+    UpdateUserDataFromServer(
+        beforeID, id, [mode](const UserData&) { return mode; },
+        [callback = std::move(callback)](bool) {
+            if (callback) callback();
+        });
+}
+
+void UserDataManager::UpdateUserDataFromServer(const std::string& beforeID, const std::string& id,
+                                               ServerCopyChoice choose, std::function<void(bool taken)> callback) {
     const std::string uuid = deviceUniqueIdentifier_ ? deviceUniqueIdentifier_() : std::string();
-    server_.GetUserData(beforeID, id, 1, uuid,
-                        [this, mode, callback = std::move(callback)](std::optional<UserData> record, int32_t status) {
-                            if (!record) {
-                                Log::Notice("UserData Get Failed : {0}", status);
-                            } else if (record->CoinAmount < 0) {
-                                Log::Warning("[UserDataManager] refused a server record with {0} coins; the local "
-                                             "record stays",
-                                             record->CoinAmount);
-                            } else if (mode == ServerCopy::Replace) {
-                                Log::Notice("UserData Get Success");
-                                MakeLive(std::move(*record));
-                            } else {
-                                Log::Notice("UserData Get Success");
-                                // Only what the server itself writes; the rest is local progress
-                                // that still has to reach the server.
-                                userData_.UserIndex = record->UserIndex;
-                                userData_.CsCode = record->CsCode;
-                                userData_.TodayFirstPacketTime = record->TodayFirstPacketTime;
-                                userData_.TimeLimitedFreeSkin = record->TimeLimitedFreeSkin;
-                                userData_.TodayFreeSkin = record->TodayFreeSkin;
-                            }
-                            if (callback) callback();
-                        });
+    server_.GetUserData(
+        beforeID, id, 1, uuid,
+        [this, choose = std::move(choose), callback = std::move(callback)](std::optional<UserData> record,
+                                                                           int32_t status) {
+            bool taken = false;
+            if (!record) {
+                Log::Notice("UserData Get Failed : {0}", status);
+            } else if (record->CoinAmount < 0) {
+                Log::Warning("[UserDataManager] refused a server record with {0} coins; the local record stays",
+                             record->CoinAmount);
+            } else {
+                Log::Notice("UserData Get Success");
+                const ServerCopy mode = choose ? choose(*record) : ServerCopy::Replace;
+                TakeServerCopy(std::move(*record), mode);
+                taken = true;
+            }
+            if (callback) callback(taken);
+        });
+}
+
+void UserDataManager::TakeServerCopy(UserData record, ServerCopy mode) {
+    if (mode == ServerCopy::Replace) {
+        MakeLive(std::move(record));
+        return;
+    }
+    if (mode == ServerCopy::AddLocalProgress) {
+        const UserData& local = userData_;
+        // Never past the ceiling the server accepts, so the joined record can be uploaded.
+        record.CoinAmount = std::min(SaturatingAdd(record.CoinAmount, local.CoinAmount), ClientConstants::MaxCoinAmount);
+        record.RewardAdsCount = SaturatingAdd(record.RewardAdsCount, local.RewardAdsCount);
+        for (int32_t skin : local.SkinList)
+            if (!record.HasSkin(skin)) record.SkinList.push_back(skin);
+        for (const auto& [type, level] : local.BoosterStatus) {
+            int32_t& kept = record.BoosterStatus[type];
+            kept = std::max(kept, level);
+        }
+        if (OtherUserData(local.OtherdataBase64).HighScore > OtherUserData(record.OtherdataBase64).HighScore)
+            record.OtherdataBase64 = local.OtherdataBase64;
+        MakeLive(std::move(record));
+        return;
+    }
+    // Only what the server itself writes; the rest is local progress that still has to reach the server.
+    userData_.UserIndex = record.UserIndex;
+    userData_.CsCode = record.CsCode;
+    userData_.TodayFirstPacketTime = record.TodayFirstPacketTime;
+    userData_.TimeLimitedFreeSkin = record.TimeLimitedFreeSkin;
+    userData_.TodayFreeSkin = record.TodayFreeSkin;
 }
 
 int UserDataManager::AddReplacedListener(ReplacedListener listener) {
@@ -81,7 +115,8 @@ void UserDataManager::UpdateHighScore(int64_t score) {
 
 bool UserDataManager::AddCoin(int64_t amount) {
     if (amount < 0) throw GameError("음수의 코인을 추가할 수는 없다!");
-    userData_.CoinAmount += amount;
+    // The balance stops at the ceiling the server accepts, so no upload of ours is ever refused.
+    userData_.CoinAmount = std::min(SaturatingAdd(userData_.CoinAmount, amount), ClientConstants::MaxCoinAmount);
     return true;
 }
 
@@ -93,7 +128,7 @@ bool UserDataManager::UseCoin(int64_t amount) {
 }
 
 bool UserDataManager::IncreaseAdsShowCounter() {
-    userData_.RewardAdsCount += 1;
+    userData_.RewardAdsCount = SaturatingAdd(userData_.RewardAdsCount, 1);
     return true;
 }
 

@@ -30,13 +30,21 @@ public:
     // How a downloaded record is taken.
     enum class ServerCopy {
         Replace,          // the server copy replaces the live record entirely
-        ServerFieldsOnly  // local progress the server has not confirmed stays; only the fields the
-                          // server writes (index, code, daily offers, first contact) are taken
+        ServerFieldsOnly,  // local progress the server has not confirmed stays; only the fields the
+                           // server writes (index, code, daily offers, first contact) are taken
+        AddLocalProgress   // the server copy, plus what a record begun on this device (never
+                           // confirmed) gathered: its coins and ads added, skins, levels and best
+                           // score joined in
     };
+    // Chooses, when the server copy has arrived, how it is taken.
+    using ServerCopyChoice = std::function<ServerCopy(const UserData& serverCopy)>;
     // Fetches `id`'s server copy; `callback` runs once whatever happens. A record with negative
     // coins is refused (logged) and the live record kept.
     void UpdateUserDataFromServer(const std::string& beforeID, const std::string& id, std::function<void()> callback,
                                   ServerCopy mode = ServerCopy::Replace);
+    // The same with the way of taking chosen on arrival; `callback` hears whether a copy was taken.
+    void UpdateUserDataFromServer(const std::string& beforeID, const std::string& id, ServerCopyChoice choose,
+                                  std::function<void(bool taken)> callback);
 
     // Called after every replacement of the live record (from the store or the server).
     using ReplacedListener = std::function<void()>;
@@ -47,7 +55,8 @@ public:
     void SetLastPacketTime(CalendarTime time);
     // Keeps the larger score, then always re-encodes the block into the record.
     void UpdateHighScore(int64_t score);
-    // Negative amounts throw GameError with the fixed messages; nothing changes then.
+    // Negative amounts throw GameError with the fixed messages; nothing changes then. The balance
+    // stops at ClientConstants::MaxCoinAmount.
     bool AddCoin(int64_t amount);
     bool UseCoin(int64_t amount);
     bool IncreaseAdsShowCounter();
@@ -63,6 +72,7 @@ public:
 
 private:
     void MakeLive(UserData record);
+    void TakeServerCopy(UserData record, ServerCopy mode);
 
     ServerSync& server_;
     std::function<std::string()> deviceUniqueIdentifier_;

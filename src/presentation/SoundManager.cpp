@@ -13,10 +13,6 @@
 #include "presentation/synth/ClipLibrary.h"
 
 namespace {
-SoundManager*& Registered() {
-    static SoundManager* instance = nullptr;
-    return instance;
-}
 int& CreatedCount() {
     static int created = 0;
     return created;
@@ -173,23 +169,17 @@ SoundManager::SoundManager() {
         SFX[i].Bind(SFXChannel(static_cast<eSFX>(i)), false, 1.0f);
         SFX[i].SetClipPath(kDefaultSFX[i]);
     }
-    Registered() = this;
     ++CreatedCount();
 }
 
 int SoundManager::Created() { return CreatedCount(); }
 
-SoundManager::~SoundManager() {
-    if (Registered() == this) Registered() = nullptr;
-}
+SoundManager::~SoundManager() = default;
 
 SoundManager* SoundManager::Instance() {
-    if (SoundManager* registered = Registered()) return registered;
+    if (SoundManager* registered = RegisteredInstance<SoundManager>::Instance()) return registered;
     static std::unique_ptr<SoundManager> fallback;
-    if (!fallback) {
-        fallback = std::make_unique<SoundManager>();
-    }
-    Registered() = fallback.get();
+    if (!fallback) fallback = std::make_unique<SoundManager>();
     return fallback.get();
 }
 

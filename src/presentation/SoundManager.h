@@ -16,10 +16,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/Singleton.h"
 #include "platform/Audio.h"
 #include "platform/Component.h"
 
-class SoundManager : public platform::Component {
+class SoundManager : public platform::Component, public RegisteredInstance<SoundManager> {
 public:
     using Clip = platform::AudioClipRef;
 
@@ -105,8 +106,6 @@ public:
     // Registers itself as the instance; the latest one constructed wins.
     SoundManager();
     ~SoundManager() override;
-    SoundManager(const SoundManager&) = delete;
-    SoundManager& operator=(const SoundManager&) = delete;
 
     // The registered manager; when none exists, one made on first use that lives to the end (tools
     // and tests without start-up; a launch makes its own before anything asks).

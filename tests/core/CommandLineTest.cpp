@@ -19,6 +19,12 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(3, *o.runs);
 }
 
+TEST(CommandLine, VersionAndHelpAreFlags) {
+    EXPECT_TRUE(ParseGameOptions({"--version"}).options.version);
+    EXPECT_FALSE(ParseGameOptions({"--help"}).options.version);
+    EXPECT_TRUE(ParseGameOptions({"--help"}).options.help);
+}
+
 TEST(CommandLine, UsageErrors) {
     const std::vector<std::vector<std::string>> bad = {
         {"--nope"}, {"--frames"}, {"--frames", "-1"}, {"--frames", "ten"}, {"--seed", "x"},

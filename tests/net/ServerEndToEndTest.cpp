@@ -1,4 +1,4 @@
-// NetworkAPI against the real volley-server binary over TLS on 127.0.0.1.
+// NetworkAPI against the real volley-server binary over TLS on 127.0.0.1, on each store.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,8 +6,9 @@
 
 #include "NetTestSupport.h"
 #include "ServerProcess.h"
-#include "SqliteUserStore.h"
+#include "TestStores.h"
 #include "base/Log.h"
+#include "data/ClientConstants.h"
 #include "net/NetworkAPI.h"
 #include "player/TimeManager.h"
 
@@ -20,12 +21,17 @@ bool Contains(const std::vector<int32_t>& list, int32_t id) {
     return std::find(list.begin(), list.end(), id) != list.end();
 }
 
-class ServerEndToEndTest : public ::testing::Test {
+class ServerEndToEndTest : public ::testing::TestWithParam<nettest::StoreKind> {
 protected:
     void SetUp() override {
+        if (nettest::CurrentStoreKind() == nettest::StoreKind::Postgres) {
+            databaseUrl = nettest::NewPostgresDatabase();
+            if (databaseUrl.empty()) GTEST_SKIP() << nettest::NoPostgresMessage;
+        }
         const std::filesystem::path tables = std::filesystem::path(SV_TEST_FIXTURES).parent_path() / "net" / "fixtures";
         configFile = dir / "server.json";
-        std::ofstream(configFile) << R"({"resourcesDir": ")" << tables.string() << R"(", "maxBodyBytes": 16384})";
+        std::ofstream(configFile) << "{" << nettest::DatabaseUrlConfig(databaseUrl) << R"("resourcesDir": ")"
+                                  << tables.string() << R"(", "maxBodyBytes": 16384})";
         dataDir = dir / "server-data";
         Start(ClockStart);
     }
@@ -81,19 +87,20 @@ protected:
         NetworkAPI::UseClient(nullptr);
         EXPECT_EQ(server->Stop(), 0);
         server.reset();
-        volleyserver::SqliteUserStore store(dataDir + "/volley-server.db");
-        auto user = store.Find("K815", id);
-        if (adViews && user) *adViews = store.CountAdViews(user->server.UserIndex);
+        const auto store = nettest::OpenTestStore(dataDir, databaseUrl);
+        auto user = store->Find("K815", id);
+        if (adViews && user) *adViews = store->CountAdViews(user->server.UserIndex);
         return user;
     }
 
     TempDir dir;
     std::string configFile;
     std::string dataDir;
+    std::string databaseUrl;  // empty: the SQLite store in the data folder
     std::unique_ptr<nettest::ServerProcess> server;
 };
 
-TEST_F(ServerEndToEndTest, LoginUploadNoticesAndAdsReachTheStore) {
+TEST_P(ServerEndToEndTest, LoginUploadNoticesAndAdsReachTheStore) {
     ASSERT_TRUE(Token("guest_A"));
     auto [record, status] = Fetch("guest_A");
     ASSERT_TRUE(record.has_value()) << status;
@@ -141,7 +148,7 @@ TEST_F(ServerEndToEndTest, LoginUploadNoticesAndAdsReachTheStore) {
     EXPECT_EQ(stored->lastUuid, "device-1");
 }
 
-TEST_F(ServerEndToEndTest, TokenOfOneIdIsRefusedOnAnotherIdsPaths) {
+TEST_P(ServerEndToEndTest, TokenOfOneIdIsRefusedOnAnotherIdsPaths) {
     ASSERT_TRUE(Token("guest_A"));
     auto [record, status] = Fetch("guest_B");
     EXPECT_FALSE(record.has_value());
@@ -153,7 +160,7 @@ TEST_F(ServerEndToEndTest, TokenOfOneIdIsRefusedOnAnotherIdsPaths) {
     EXPECT_FALSE(Stored("guest_B").has_value()) << "a refused request created a record";
 }
 
-TEST_F(ServerEndToEndTest, TokenIsNeededAndFailedTokenRequestClearsTheOldOne) {
+TEST_P(ServerEndToEndTest, TokenIsNeededAndFailedTokenRequestClearsTheOldOne) {
     // No token at all.
     EXPECT_EQ(Upload("guest_A", UserData{}), std::pair(false, 401));
     ASSERT_TRUE(Token("guest_A"));
@@ -163,7 +170,7 @@ TEST_F(ServerEndToEndTest, TokenIsNeededAndFailedTokenRequestClearsTheOldOne) {
     EXPECT_FALSE(NetworkAPI::HasJWTToken());
 }
 
-TEST_F(ServerEndToEndTest, PathSegmentsAreEncodedSoAnIdCannotChangeThePath) {
+TEST_P(ServerEndToEndTest, PathSegmentsAreEncodedSoAnIdCannotChangeThePath) {
     EXPECT_EQ(NetworkAPI::Segment("guest_1766476800"), "guest_1766476800");
     EXPECT_EQ(NetworkAPI::Segment("a/b c?d#%"), "a%2Fb%20c%3Fd%23%25");
     EXPECT_EQ(NetworkAPI::Segment("\xc3\xa9"), "%C3%A9");
@@ -174,7 +181,7 @@ TEST_F(ServerEndToEndTest, PathSegmentsAreEncodedSoAnIdCannotChangeThePath) {
     EXPECT_FALSE(Stored("other").has_value());
 }
 
-TEST_F(ServerEndToEndTest, MalformedUploadsAreRefusedAndChangeNothing) {
+TEST_P(ServerEndToEndTest, MalformedUploadsAreRefusedAndChangeNothing) {
     ASSERT_TRUE(Token("guest_A"));
     auto [record, status] = Fetch("guest_A");
     ASSERT_TRUE(record.has_value());
@@ -186,6 +193,8 @@ TEST_F(ServerEndToEndTest, MalformedUploadsAreRefusedAndChangeNothing) {
     } cases[] = {
         {"not an object", RequestContent::array({1, 2}), 400},
         {"negative coins", RequestContent{{"CoinAmount", -5}}, 400},
+        {"coins above the ceiling", RequestContent{{"CoinAmount", ClientConstants::MaxCoinAmount + 1}}, 400},
+        {"coins of 2^63-1", RequestContent{{"CoinAmount", INT64_MAX}}, 400},
         {"fractional coins", RequestContent{{"CoinAmount", 1.5}}, 400},
         {"unknown skin", RequestContent{{"SkinList", {1001, 4242}}}, 400},
         {"unknown booster", RequestContent{{"BoosterStatus", {{"9", 1}}}}, 400},
@@ -215,7 +224,7 @@ TEST_F(ServerEndToEndTest, MalformedUploadsAreRefusedAndChangeNothing) {
     EXPECT_EQ(stored->server.UserIndex, record->UserIndex);
 }
 
-TEST_F(ServerEndToEndTest, RestartBetweenUploadsLosesNothingAndKeepsTokens) {
+TEST_P(ServerEndToEndTest, RestartBetweenUploadsLosesNothingAndKeepsTokens) {
     ASSERT_TRUE(Token("guest_A"));
     const std::string token = NetworkAPI::Client().JWTToken();
     auto [record, status] = Fetch("guest_A");
@@ -244,7 +253,7 @@ TEST_F(ServerEndToEndTest, RestartBetweenUploadsLosesNothingAndKeepsTokens) {
     EXPECT_FALSE(Contains(after->SkinList, after->TodayFreeSkin));
 }
 
-TEST_F(ServerEndToEndTest, AnAnsweredUploadSurvivesAKilledServer) {
+TEST_P(ServerEndToEndTest, AnAnsweredUploadSurvivesAKilledServer) {
     ASSERT_TRUE(Token("guest_A"));
     const std::string token = NetworkAPI::Client().JWTToken();
     auto [record, status] = Fetch("guest_A");
@@ -261,7 +270,7 @@ TEST_F(ServerEndToEndTest, AnAnsweredUploadSurvivesAKilledServer) {
     EXPECT_EQ(after->CoinAmount, 77);
 }
 
-TEST_F(ServerEndToEndTest, AnswersCorrectTheGameClock) {
+TEST_P(ServerEndToEndTest, AnswersCorrectTheGameClock) {
     ASSERT_TRUE(Token("guest_A"));
     // The server runs on 2026-12-23; whatever the machine's date, the game now follows it.
     const auto now = TimeManager::UtcNow();
@@ -269,6 +278,10 @@ TEST_F(ServerEndToEndTest, AnswersCorrectTheGameClock) {
     EXPECT_NEAR(static_cast<double>(seconds), ClockStartSeconds, 60);
     TimeManager::Reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServerEndToEndTest,
+                         ::testing::Values(nettest::StoreKind::Sqlite, nettest::StoreKind::Postgres),
+                         nettest::StoreKindName);
 
 // The program's own surface: help, usage errors, and a named certificate that is missing.
 TEST(VolleyServerProgramTest, ExitStatusTellsWhatWentWrong) {

@@ -1,4 +1,5 @@
-// The server's own rules, below HTTP: tokens and how an upload merges into the stored record.
+// The server's own rules, below HTTP: tokens, how an upload merges into the stored record, and
+// what both stores promise.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -6,7 +7,7 @@
 
 #include "NetTestSupport.h"
 #include "Record.h"
-#include "SqliteUserStore.h"
+#include "TestStores.h"
 #include "Tokens.h"
 
 using namespace volleyserver;
@@ -72,6 +73,22 @@ TEST(ServerRecordTest, UploadsNeverTakeBackSkinsLevelsOrTheBestScore) {
     EXPECT_EQ(stored.OtherdataBase64, high900);
 }
 
+// Uploads above the balance ceiling are refused; a stored copy from before the ceiling is read as it.
+TEST(ServerRecordTest, CoinsStopAtTheCeiling) {
+    const SkinCatalog catalog({1001, 10001}, {});
+    std::string error;
+    const std::string atCeiling = "{\"CoinAmount\":" + std::to_string(MaxCoinAmount) + "}";
+    const std::string above = "{\"CoinAmount\":" + std::to_string(MaxCoinAmount + 1) + "}";
+    const std::string top = "{\"CoinAmount\":" + std::to_string(INT64_MAX) + "}";
+    ASSERT_TRUE(ReadProgress(atCeiling, catalog, error)) << error;
+    EXPECT_EQ(ReadProgress(atCeiling, catalog, error)->CoinAmount, MaxCoinAmount);
+    EXPECT_FALSE(ReadProgress(above, catalog, error));
+    EXPECT_NE(error.find("at most"), std::string::npos) << error;
+    EXPECT_FALSE(ReadProgress(top, catalog, error));
+    ASSERT_TRUE(ParseStoredProgress(top));
+    EXPECT_EQ(ParseStoredProgress(top)->CoinAmount, MaxCoinAmount);
+}
+
 TEST(ServerRecordTest, WritesTheGameRecordFormInOrder) {
     ServerFields server;
     server.UserIndex = 7;
@@ -89,18 +106,31 @@ TEST(ServerRecordTest, WritesTheGameRecordFormInOrder) {
               R"("OtherdataBase64":""})");
 }
 
-TEST(ServerStoreTest, ConcurrentChangesShareCommitsAndARefusedOneUndoesOnlyItself) {
+// Each store, made fresh for a test, and reopened as a restarted server would find it.
+class ServerStoreTest : public ::testing::TestWithParam<nettest::StoreKind> {
+protected:
+    void SetUp() override {
+        if (GetParam() == nettest::StoreKind::Postgres) {
+            url = nettest::NewPostgresDatabase();
+            if (url.empty()) GTEST_SKIP() << nettest::NoPostgresMessage;
+        }
+    }
+    std::unique_ptr<UserStore> Open() { return nettest::OpenTestStore(dir.str(), url); }
+
     TempDir dir;
-    const auto file = dir.path() / "store.db";
+    std::string url;
+};
+
+TEST_P(ServerStoreTest, ConcurrentChangesShareCommitsAndARefusedOneUndoesOnlyItself) {
     constexpr int Players = 12, Changes = 40;
     {
-        SqliteUserStore store(file);
+        const auto store = Open();
         std::vector<std::thread> threads;
         for (int p = 0; p < Players; ++p) {
             threads.emplace_back([&store, p] {
                 for (int c = 0; c < Changes; ++c) {
                     try {
-                        store.Modify("K815", "player_" + std::to_string(p), Progress{}, [c](StoredUser& user) {
+                        store->Modify("K815", "player_" + std::to_string(p), Progress{}, [c](StoredUser& user) {
                             user.progress.CoinAmount += 1;
                             if (c % 5 == 4) throw std::runtime_error("refused");
                         });
@@ -111,15 +141,19 @@ TEST(ServerStoreTest, ConcurrentChangesShareCommitsAndARefusedOneUndoesOnlyItsel
         }
         for (auto& t : threads) t.join();
     }
-    SqliteUserStore reopened(file);
+    const auto reopened = Open();
     std::set<int32_t> indexes;
     for (int p = 0; p < Players; ++p) {
-        const auto user = reopened.Find("K815", "player_" + std::to_string(p));
+        const auto user = reopened->Find("K815", "player_" + std::to_string(p));
         ASSERT_TRUE(user.has_value());
         EXPECT_EQ(user->progress.CoinAmount, Changes - Changes / 5) << "player " << p;
         indexes.insert(user->server.UserIndex);
     }
     EXPECT_EQ(indexes.size(), static_cast<size_t>(Players)) << "two players share a user index";
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServerStoreTest,
+                         ::testing::Values(nettest::StoreKind::Sqlite, nettest::StoreKind::Postgres),
+                         nettest::StoreKindName);
 
 }  // namespace

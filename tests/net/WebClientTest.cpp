@@ -84,6 +84,22 @@ protected:
             response.set_header("X-Volley", "first");
             response.set_content("<html>not an envelope</html>", "text/html");
         });
+        // Refuses every token but "fresh"; the two token paths hand out a good and a refused one.
+        http.Get("/guarded", [record](const httplib::Request& request, httplib::Response& response) {
+            record(request);
+            if (request.get_header_value("Authorization") == "Bearer fresh") {
+                response.set_content(Envelope("in", ""), "application/json");
+                return;
+            }
+            response.status = 401;
+            response.set_content(Envelope("", "the token is not valid"), "application/json");
+        });
+        for (const char* token : {"fresh", "stale"}) {
+            http.Get(std::string("/token-") + token, [record, token](const httplib::Request& request, httplib::Response& response) {
+                record(request);
+                response.set_content(Envelope(token, ""), "application/json");
+            });
+        }
         server->Start();
         DebugTool::SetCapture([this](LogSeverity severity, std::string_view text) {
             std::lock_guard guard(mutex);
@@ -177,6 +193,46 @@ TEST_F(WebClientTest, TokenIsSentAsBearerAndNeverLogged) {
         for (const auto& [severity, text] : logs) EXPECT_EQ(text.find("secret-token"), std::string::npos) << text;
     }
     EXPECT_TRUE(Logged(LogSeverity::Notice, "ReturnValue : (3 bytes)"));
+}
+
+TEST_F(WebClientTest, RefusedTokenIsRenewedOnceAndTheRequestSentAgain) {
+    struct Case {
+        const char* renewalPath;
+        std::vector<std::string> wantPaths;
+        int32_t wantStatus;
+        std::string wantToken;
+    };
+    const Case cases[] = {
+        {"/token-fresh", {"/guarded", "/token-fresh", "/guarded"}, 200, "fresh"},
+        // A new token that is refused too: no second renewal, the usual retries, one report.
+        {"/token-stale", {"/guarded", "/token-stale", "/guarded", "/guarded", "/guarded"}, 401, "stale"},
+        {"", {"/guarded", "/guarded", "/guarded"}, 401, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.renewalPath);
+        {
+            std::lock_guard guard(mutex);
+            requests.clear();
+        }
+        auto client = MakeClient();
+        client->SetJWTToken("old");
+        client->SetTokenRenewalPath(c.renewalPath);
+        Outcome outcome;
+        client->Request("/guarded", HttpMethod::Get, std::nullopt, Into(outcome));
+        Pump(*client, [&] { return outcome.calls > 0; });
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_EQ(outcome.status, c.wantStatus);
+        EXPECT_EQ(client->JWTToken(), c.wantToken);
+        std::lock_guard guard(mutex);
+        std::vector<std::string> paths;
+        for (const Seen& seen : requests) paths.push_back(seen.path);
+        EXPECT_EQ(paths, c.wantPaths);
+        for (const Seen& seen : requests) {
+            if (seen.path.starts_with("/token-")) {
+                EXPECT_FALSE(seen.authorization) << "a token request carries none";
+            }
+        }
+    }
 }
 
 TEST_F(WebClientTest, ClientErrorIsRetriedTwiceOneSecondApartThenReportedOnce) {

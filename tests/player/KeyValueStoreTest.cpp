@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "PlayerFixture.h"
-#include "base/GameError.h"
 #include "platform/KeyValueStore.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -17,6 +17,22 @@ std::vector<std::filesystem::path> SetAsideFiles(const std::filesystem::path& di
     }
     return found;
 }
+
+// Every platform log message while alive.
+struct PlatformLog {
+    PlatformLog() {
+        platform::SetLogHook([this](std::string_view text, std::string_view, platform::LogType type) {
+            lines.emplace_back(std::string(platform::LogTypeName(type)) + " " + std::string(text));
+        });
+    }
+    ~PlatformLog() { platform::SetLogHook({}); }
+    bool Contains(std::string_view part) const {
+        for (const std::string& line : lines)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+};
 
 void RunSql(const std::filesystem::path& file, const char* sql) {
     sqlite3* db = nullptr;
@@ -144,8 +160,8 @@ TEST(KeyValueStore, StoreFileIsTheDocumentedSqliteShapeInWalMode) {
     EXPECT_EQ(rows, (std::vector<std::string>{"GUEST_ID string text ", "Sound int integer "}));
 }
 
-// Each untrusted file is moved aside with its companions, reported on the log, and replaced by a
-// fresh, working store.
+// Each file that is not a sound store of ours is moved aside with its companions, reported on the
+// log, and replaced by a fresh, working store.
 TEST(KeyValueStore, UntrustedFilesAreSetAsideAndReported) {
     struct Case {
         const char* name;
@@ -157,18 +173,6 @@ TEST(KeyValueStore, UntrustedFilesAreSetAsideAndReported) {
         {"another schema",
          [](const std::filesystem::path& f) { RunSql(f, "CREATE TABLE kv(key TEXT PRIMARY KEY, val TEXT)"); }},
         {"someone else's database", [](const std::filesystem::path& f) { RunSql(f, "CREATE TABLE notes(t TEXT)"); }},
-        {"wrong kinds",
-         [](const std::filesystem::path& f) {
-             RunSql(f,
-                    "CREATE TABLE kv(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL);"
-                    "INSERT INTO kv VALUES('Sound', 'int', 'loud');");
-         }},
-        {"int out of range",
-         [](const std::filesystem::path& f) {
-             RunSql(f,
-                    "CREATE TABLE kv(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL);"
-                    "INSERT INTO kv VALUES('Sound', 'int', 4294967296);");
-         }},
         {"damaged pages",
          [](const std::filesystem::path& f) {
              {
@@ -192,18 +196,16 @@ TEST(KeyValueStore, UntrustedFilesAreSetAsideAndReported) {
             std::ifstream in(file, std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});
         }();
-        LogCapture log;
-        testing::internal::CaptureStderr();
+        PlatformLog log;
         KeyValueStore store(file);
-        const std::string stderrText = testing::internal::GetCapturedStderr();
 
         const auto aside = SetAsideFiles(dir.path(), "progress.db");
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(store.SetAsideFile(), aside[0]);
+        EXPECT_FALSE(store.SetAsideReason().empty());
         std::ifstream in(aside[0], std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), original) << "kept byte for byte";
-        EXPECT_TRUE(log.Contains(aside[0].filename().string(), LogSeverity::Error));
-        EXPECT_NE(stderrText.find(aside[0].filename().string()), std::string::npos);
+        EXPECT_TRUE(log.Contains(aside[0].filename().string()));
 
         EXPECT_TRUE(store.SetInt("Sound", 1));
         EXPECT_EQ(store.GetInt("Sound"), 1);
@@ -224,15 +226,15 @@ TEST(KeyValueStore, AFolderThatRefusesTheStoreIsAClearErrorNotACorruptFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.said);
-        testing::internal::CaptureStderr();
+        PlatformLog log;
         try {
             KeyValueStore store(c.file);
             ADD_FAILURE() << "a store was made at " << c.file;
-        } catch (const GameError& e) {
+        } catch (const platform::StoreError& e) {
             EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << e.what();
+            EXPECT_NE(e.fault(), platform::StoreFault::Corrupt);
         }
-        const std::string stderrText = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(stderrText.find("kept as"), std::string::npos) << stderrText;
+        EXPECT_FALSE(log.Contains("kept as"));
     }
     EXPECT_TRUE(SetAsideFiles(dir.path(), "").empty());
 }
@@ -265,4 +267,77 @@ TEST(KeyValueStore, TwoCorruptFilesInOneSecondKeepBothCopies) {
     { KeyValueStore store(file); }
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(SetAsideFiles(dir.path(), "progress.db").size(), 2u);
+}
+
+// A hand-edited row of the wrong kind is one bad value, not a bad store: it reads as absent, is
+// reported, and every other value stays.
+TEST(KeyValueStore, RowsOfTheWrongKindReadAsAbsentAndTheStoreIsKept) {
+    TempDir dir;
+    const auto file = dir.path() / "settings.db";
+    RunSql(file,
+           "CREATE TABLE kv(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL);"
+           "INSERT INTO kv VALUES('Sound', 'int', 'loud');"
+           "INSERT INTO kv VALUES('Language', 'int', 4294967296);"
+           "INSERT INTO kv VALUES('Flag', 'bool', 2);"
+           "INSERT INTO kv VALUES('Odd', 'colour', 3);"
+           "INSERT INTO kv VALUES('Vibration', 'int', 1);");
+    PlatformLog log;
+    KeyValueStore store(file);
+    EXPECT_TRUE(store.SetAsideFile().empty());
+    EXPECT_TRUE(SetAsideFiles(dir.path(), "settings.db").empty());
+    auto damaged = store.DamagedKeys();
+    std::sort(damaged.begin(), damaged.end());
+    EXPECT_EQ(damaged, (std::vector<std::string>{"Flag", "Language", "Odd", "Sound"}));
+    EXPECT_TRUE(log.Contains("Sound"));
+    EXPECT_EQ(store.GetInt("Sound", 7), 7);
+    EXPECT_FALSE(store.HasKey("Language"));
+    EXPECT_EQ(store.GetInt("Vibration", 0), 1);
+    EXPECT_TRUE(store.SetInt("Sound", 1));
+    EXPECT_EQ(KeyValueStore(file).GetInt("Sound", 7), 1);
+}
+
+// While another connection holds the write lock nothing reaches the file, not even part of a group;
+// reads see the newest values at once, and the next attempt after the lock goes writes them whole.
+TEST(KeyValueStore, WritesTheDiskRefusesAreKeptWholeAndWrittenWithTheNewestValues) {
+    TempDir dir;
+    const auto file = dir.path() / "progress.db";
+    KeyValueStore store(file);
+    ASSERT_TRUE(store.SetInt("a", 0));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto onDisk = [other](const char* key) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(other, "SELECT value FROM kv WHERE key = ?1", -1, &stmt, nullptr);
+        sqlite3_bind_text(stmt, 1, key, -1, SQLITE_STATIC);
+        const int64_t value = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+        sqlite3_finalize(stmt);
+        return value;
+    };
+
+    {
+        KeyValueStore::Transaction save(store);
+        store.SetInt("a", 1);
+        store.SetInt("b", 1);
+        EXPECT_TRUE(save.Commit()) << "kept, if not yet on disk";
+    }
+    EXPECT_TRUE(store.HasPendingWrites());
+    EXPECT_EQ(store.LastFault(), platform::StoreFault::Locked);
+    EXPECT_FALSE(store.SetInt("a", 2));
+    EXPECT_FALSE(store.DeleteKey("gone"));
+    EXPECT_EQ(store.FailedAttempts(), 3);
+    EXPECT_EQ(store.GetInt("a"), 2);
+    EXPECT_EQ(store.GetInt("b"), 1);
+    EXPECT_EQ(onDisk("a"), 0);
+    EXPECT_EQ(onDisk("b"), -1);
+    EXPECT_FALSE(store.RetryPendingWrites());
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_TRUE(store.RetryPendingWrites());
+    EXPECT_FALSE(store.HasPendingWrites());
+    EXPECT_FALSE(store.LastFault());
+    EXPECT_EQ(onDisk("a"), 2);
+    EXPECT_EQ(onDisk("b"), 1);
+    sqlite3_close(other);
+    EXPECT_TRUE(SetAsideFiles(dir.path(), "progress.db").empty());
 }

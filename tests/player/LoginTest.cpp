@@ -45,15 +45,15 @@ TEST(Login, WhichRecordIsLiveAndWhatIsUploaded) {
         {"no local changes: the server copy replaces the local record",
          [](LocalServer& s) { s.records["G1"] = ServerRecord(7, 100); },
          0, "G1", true, {"get"}, 100, 7, 1005, "", 100},
-        {"offline progress of the same id is uploaded first, then the server copy is taken",
+        {"offline progress in a record the server never confirmed joins the server copy and goes up",
          [](LocalServer& s) { s.records["G1"] = ServerRecord(7, 100); },
-         300, "G1", true, {"upload", "get"}, 300, 7, 1005, "", 300},
-        {"the upload fails: local progress stays, the server's own fields arrive",
+         300, "G1", true, {"get", "upload"}, 400, 7, 1005, "", 400},
+        {"the upload fails: the joined progress stays unconfirmed, the server keeps its copy",
          [](LocalServer& s) {
              s.records["G1"] = ServerRecord(7, 100);
              s.failUploads = true;
          },
-         300, "G1", true, {"upload", "get"}, 300, 7, 1005, "G1", 100},
+         300, "G1", true, {"get", "upload"}, 400, 7, 1005, "G1", 100},
         {"offline progress of another id: the signed-in id's record replaces it",
          [](LocalServer& s) { s.records["P9"] = ServerRecord(9, 40); },
          300, "P9", true, {"get"}, 40, 9, 1005, "", 40},
@@ -119,13 +119,14 @@ TEST(Login, UploadsWaitUntilTheLoginStepHandledTheCurrentId) {
 
     player.data.InitializeAfterAuthenticate("", {});
     server.Pump();
-    EXPECT_EQ(server.CallNames(), (std::vector<std::string>{"upload", "get"}));
-    EXPECT_EQ(player.userData.GetUserData().CoinAmount, 10);
+    // The record was begun here and never confirmed: it is not sent before the server copy is known.
+    EXPECT_EQ(server.CallNames(), (std::vector<std::string>{"get", "upload"}));
+    EXPECT_EQ(player.userData.GetUserData().CoinAmount, 110);
 
     player.data.AddCoin(5, true);
     server.Pump();
     EXPECT_EQ(server.CallNames().back(), "upload");
-    EXPECT_EQ(server.records["G1"].CoinAmount, 15);
+    EXPECT_EQ(server.records["G1"].CoinAmount, 115);
     EXPECT_FALSE(player.data.HasUnsyncedChanges());
 
     // A new id (sign-in) holds uploads again until its own login step ran.
@@ -294,12 +295,35 @@ TEST(Login, CancellingAnAccountSwitchBringsBackTheGuestsUnconfirmedProgress) {
     }
     cancel();
     server.Pump();
-    EXPECT_EQ(server.CallNames(), (std::vector<std::string>{"get", "upload", "get"}));
-    EXPECT_EQ(server.calls[1].id, "G1");
-    EXPECT_EQ(server.calls[1].record.CoinAmount, 300);
-    EXPECT_EQ(player.userData.GetUserData().CoinAmount, 300);
+    // The guest's record was begun offline and never confirmed: it joins G1's server copy.
+    EXPECT_EQ(server.CallNames(), (std::vector<std::string>{"get", "get", "upload"}));
+    EXPECT_EQ(server.calls[2].id, "G1");
+    EXPECT_EQ(server.calls[2].record.CoinAmount, 400);
+    EXPECT_EQ(player.userData.GetUserData().CoinAmount, 400);
     EXPECT_EQ(player.userData.GetUserData().UserIndex, 7);
-    EXPECT_EQ(server.records["G1"].CoinAmount, 300);
+    EXPECT_EQ(server.records["G1"].CoinAmount, 400);
     EXPECT_FALSE(player.data.HasUnsyncedChanges());
     EXPECT_FALSE(player.data.ProgressStore().HasKey("UserDataUnsyncedOtherID"));
+}
+
+TEST(Login, AStoreFromBeforeTheSyncMarksKeepsItsUnconfirmedChangesWithoutDoublingThem) {
+    TempDir dir;
+    LocalServer server;
+    server.records["G1"] = ServerRecord(7, 100);
+    {
+        // Synced at 100 under index 7, then 20 coins offline; saved by a version without the marks.
+        KeyValueStore store(dir.path() / "progress.db");
+        store.SetString("UserData", ServerRecord(7, 120).ToJson());
+        store.SetString("UserDataUnsyncedID", "G1");
+    }
+    PlayerData player(dir.path(), server);
+    player.userId = "G1";
+    player.tokenIssued = true;
+    player.data.InitializeAfterAuthenticate("", {});
+    server.Pump();
+    EXPECT_EQ(server.CallNames(), (std::vector<std::string>{"upload", "get"}));
+    EXPECT_EQ(player.userData.GetUserData().CoinAmount, 120);
+    EXPECT_EQ(server.records["G1"].CoinAmount, 120);
+    EXPECT_EQ(player.data.SyncedUserId(), "G1");
+    EXPECT_FALSE(player.data.HasUnsyncedChanges());
 }

@@ -76,6 +76,8 @@ TEST_F(ServerLogin, OfflineProgressAndLaterChangesReachTheServersStore) {
     player.data.InitializeAfterAuthenticate("", [&] { loggedIn = true; });
     Pump([&] { return loggedIn; });
     ASSERT_TRUE(loggedIn);
+    // The offline progress meets its first server copy and goes up right after it.
+    Pump([] { return NetworkAPI::Client().IsIdle(); });
 
     const UserData& live = player.userData.GetUserData();
     EXPECT_EQ(live.CoinAmount, 300) << "the offline coins survived the login";

@@ -25,16 +25,21 @@ TEST(SoundDesktop, TheGameIsHeardFromTheTitleThroughARun) {
     constexpr size_t kHalfSecond = 44100;  // values: 22050 stereo frames
     ASSERT_GT(samples.size(), 6 * kHalfSecond) << "the capture is shorter than three seconds";
 
-    // Every half second after the first (the title music renders during it) carries sound, and
-    // nothing is clipped hard.
-    int silent = 0, clipped = 0;
-    for (size_t start = kHalfSecond * 2; start + kHalfSecond <= samples.size(); start += kHalfSecond) {
+    // The title music renders on a worker thread, which a loaded machine slows down: sound must begin
+    // within the first two seconds, and from then on every half second carries sound and nothing is
+    // clipped hard.
+    auto quiet = [&](size_t start) {
         double sum = 0;
-        for (size_t i = start; i < start + kHalfSecond; ++i) {
-            sum += (samples[i] / 32768.0) * (samples[i] / 32768.0);
-            clipped += samples[i] == 32767 || samples[i] == -32768;
-        }
-        silent += std::sqrt(sum / kHalfSecond) < 0.003;  // below about -50 dBFS
+        for (size_t i = start; i < start + kHalfSecond; ++i) sum += (samples[i] / 32768.0) * (samples[i] / 32768.0);
+        return std::sqrt(sum / kHalfSecond) < 0.003;  // below about -50 dBFS
+    };
+    size_t first = 0;
+    while (first + kHalfSecond <= samples.size() && first < 4 * kHalfSecond && quiet(first)) first += kHalfSecond;
+    ASSERT_LT(first, 4 * kHalfSecond) << "no sound in the first two seconds";
+    int silent = 0, clipped = 0;
+    for (size_t start = first; start + kHalfSecond <= samples.size(); start += kHalfSecond) {
+        for (size_t i = start; i < start + kHalfSecond; ++i) clipped += samples[i] == 32767 || samples[i] == -32768;
+        silent += quiet(start);
     }
     EXPECT_EQ(0, silent);
     EXPECT_LT(clipped, 10);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "../net/ServerProcess.h"
+#include "common/LoopbackServer.h"
 #include "Certificates.h"
 #include "GameServer.h"
 #include "SqliteUserStore.h"
@@ -87,14 +88,7 @@ namespace {
 // The reference server in this process, on a port chosen beforehand, started when the test says.
 class LocalServer {
 public:
-    explicit LocalServer(const std::filesystem::path& dir) {
-        options_.dataDir = dir;
-        options_.port = 0;
-        options_.certificateFile = dir / "server-cert.pem";
-        options_.keyFile = dir / "server-key.pem";
-        options_.resourcesDir = SV_SOURCE_RESOURCES;
-        volleyserver::WriteCertificateFiles(volleyserver::MakeCertificate(volleyserver::CertificateRequest{}),
-                                            options_.certificateFile, options_.keyFile);
+    explicit LocalServer(const std::filesystem::path& dir) : options_(LoopbackServerOptions(dir)) {
         // A free port: bound once and let go, so connecting is refused until the server starts.
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};

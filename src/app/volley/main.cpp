@@ -10,6 +10,7 @@
 #include "base/CalendarClock.h"
 #include "base/DataPaths.h"
 #include "base/ErrorReport.h"
+#include "base/InstalledData.h"
 #include "base/Log.h"
 #include "boot/CommandLine.h"
 #include "boot/GameInitializer.h"
@@ -24,6 +25,8 @@
 #include "platform/Time.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "registry/GameInstance.h"
+#include "sv_install_dirs.h"
+#include "sv_version.h"
 
 namespace {
 
@@ -33,13 +36,10 @@ public:
     void PollFrame() override { CalendarClock::AdvanceRealSeconds(platform::Time::unscaledDeltaTime()); }
 };
 
-std::filesystem::path DefaultResources(const char* argv0) {
-    // Started from the build tree: the source tree's resources; installed: next to the program.
-    std::error_code ec;
-    const std::filesystem::path source = SV_SOURCE_RESOURCES;
-    if (std::filesystem::is_directory(source, ec)) return source;
-    const std::filesystem::path exe = std::filesystem::weakly_canonical(std::filesystem::path(argv0), ec);
-    return exe.parent_path() / "../share/skyvolley/resources";
+// Installed: the data set beside the program, wherever the install was put; started from the build
+// folder: the source tree's.
+DataSetLocation DefaultResources(const char* argv0) {
+    return FindDataSet({RunningProgram(argv0), SV_DATA_FROM_GAME, SV_BUILD_TREE, SV_SOURCE_DATA});
 }
 
 // The window's place, kept in the settings store between launches.
@@ -85,6 +85,10 @@ int main(int argc, char** argv) {
         std::cout << GameUsage();
         return 0;
     }
+    if (options.version) {
+        std::cout << "volley " SV_VERSION_TEXT "\n";
+        return 0;
+    }
     if (!options.clock.empty() && !CalendarClock::SetStart(options.clock))
         return UsageError("--clock needs an ISO 8601 time such as 2026-12-23T08:00:00Z, not '" + options.clock + "'");
 
@@ -92,8 +96,15 @@ int main(int argc, char** argv) {
     DataPaths::SetDataDir(options.dataDir);
     DebugTool::SetLogFile(DataPaths::File("volley.log"));
 
-    const std::filesystem::path resources =
-        options.resources.empty() ? DefaultResources(argv[0]) : std::filesystem::path(options.resources);
+    std::filesystem::path resources = options.resources;
+    if (resources.empty()) {
+        const DataSetLocation found = DefaultResources(argv[0]);
+        if (found.found.empty()) {
+            std::cerr << "volley: " << found.MissingMessage() << "; give its folder with --resources DIR\n";
+            return 1;
+        }
+        resources = found.found;
+    }
     std::error_code ec;
     if (!std::filesystem::is_directory(resources, ec)) {
         std::cerr << "volley: the resources folder " << resources << " does not exist\n";

@@ -22,6 +22,7 @@
 #include "platform/Application.h"
 #include "platform/Audio.h"
 #include "platform/Backend.h"
+#include "platform/Resources.h"
 #include "platform/Time.h"
 #include "platform/UrlOpener.h"
 #include "platform/desktop/DesktopAudio.h"
@@ -237,6 +238,13 @@ public:
         SDL_RendererInfo info{};
         if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
         IMG_Init(IMG_INIT_PNG);
+        // The game's own icon on the window, for desktops that do not take it from the desktop entry.
+        if (const auto icon = Resources::Find("sprites/app_icon")) {
+            if (SDL_Surface* surface = IMG_Load(icon->c_str())) {
+                SDL_SetWindowIcon(window_, surface);
+                SDL_FreeSurface(surface);
+            }
+        }
         draw_ = std::make_unique<desktop::DesktopRenderer>(renderer_);
         frame_.sdl = renderer_;
         frame_.draw = draw_.get();

@@ -1,6 +1,6 @@
 #pragma once
-// The settings of a game server for a benchmark: on 127.0.0.1 at a port chosen when it binds, its store,
-// certificate and key in a folder of the benchmark's own, and the shipped resources.
+// The settings of a game server for a test or benchmark: on 127.0.0.1 at a port chosen when it binds, its store,
+// certificate and key in a folder of the caller's own, and the shipped resources.
 #include <filesystem>
 
 #include "Certificates.h"
