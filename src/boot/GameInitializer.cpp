@@ -13,6 +13,7 @@
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "player/DataManager.h"
+#include "player/PlayerPreferences.h"
 #include "player/ServerSync.h"
 #include "player/UserDataManager.h"
 #include "presentation/SoundManager.h"
@@ -88,6 +89,12 @@ void GameInitializer::Awake() {
     // 2. The save data comes first: the string table is built for the language it selects.
     CreatePlayerData();
     data_->InitializeOnAwake();
+    // The volumes and desktop choices, next to "Sound" in the settings store; volumes apply at once.
+    preferences_ = std::make_unique<PlayerPreferences>(data_->SettingsStore());
+    preferences_->SetVolumeListener([preferences = preferences_.get()] {
+        SoundManager::SetGroupVolumes(preferences->MusicScale(), preferences->EffectScale());
+    });
+    SoundManager::SetGroupVolumes(preferences_->MusicScale(), preferences_->EffectScale());
     // 3. The registry and every table, then the game services (a guest until sign-in exists here).
     GameInstance::SetLanguageSource([this] { return static_cast<LanguageType>(data_->GetLanguage()); });
     GameInstance& registry = GameInstance::InitializeFromAwake(options_.seed);

@@ -12,6 +12,7 @@
 
 class BoosterManager;
 class DataManager;
+class PlayerPreferences;
 class ServerSync;
 class UserDataManager;
 
@@ -50,4 +51,5 @@ private:
     std::unique_ptr<UserDataManager> userData_;
     std::unique_ptr<DataManager> data_;
     std::unique_ptr<BoosterManager> booster_;
+    std::unique_ptr<PlayerPreferences> preferences_;
 };

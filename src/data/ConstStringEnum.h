@@ -100,7 +100,12 @@
     X(UI_Notice_Fail_Save, 92) \
     X(UI_PlaneInfo_Move, 93) \
     X(UI_PlaneInfo_Shield, 94) \
-    X(UI_PlaneInfo_Coin, 95)
+    X(UI_PlaneInfo_Coin, 95) \
+    X(UI_Setting_MusicVolume, 96) \
+    X(UI_Setting_EffectVolume, 97) \
+    X(UI_Setting_PointerFollow, 98) \
+    X(UI_Setting_PauseOnFocusLoss, 99) \
+    X(UI_Setting_Guest, 100)
 SV_DECLARE_ENUM(ConstStringEnum, SV_CONST_STRING_ENUM)
 
-inline constexpr int32_t kConstStringEnumCount = 96;
+inline constexpr int32_t kConstStringEnumCount = 101;

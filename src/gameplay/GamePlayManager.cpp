@@ -24,6 +24,7 @@
 #include "gameplay/PlayScreen.h"
 #include "platform/Collider.h"
 #include "platform/GameObject.h"
+#include "platform/Input.h"
 #include "platform/Time.h"
 #include "player/DataManager.h"
 #include "presentation/BGUIManager.h"
@@ -486,7 +487,10 @@ void GamePlayManager::Home() {
 
 void GamePlayManager::Vibrate() {
     DataManager* data = DataManager::Instance();
-    if (data && data->GetVibration()) nVibrations_ += 1;
+    if (!data || !data->GetVibration()) return;
+    nVibrations_ += 1;
+    // A game controller with rumble shakes briefly, as a phone would.
+    platform::Input::Rumble(kRumbleStrength, kRumbleMilliseconds);
 }
 
 void GamePlayManager::Update() {

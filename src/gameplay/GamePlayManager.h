@@ -63,6 +63,8 @@ public:
     void ReViveCompleted() { bIsReviving_ = false; }
     void Home();
     void Vibrate();
+    static constexpr float kRumbleStrength = 0.6f;    // of the controller's strongest
+    static constexpr int kRumbleMilliseconds = 120;
 
     // The play field's height in layout units (1024 wide).
     float FieldHeight() const;

@@ -15,8 +15,10 @@
 #include "platform/Collider.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
+#include "platform/Screen.h"
 #include "platform/Time.h"
 #include "platform/Widgets.h"
+#include "player/PlayerPreferences.h"
 #include "registry/RunData.h"
 
 namespace {
@@ -217,6 +219,7 @@ void PlayPlane::Steer() {
         prevMousePosition[0] = prevMousePosition[1] = prevMousePosition[2] = 0;
         return;
     }
+    SteerByKeysOrPointer();
     const platform::Vec2 touch = platform::Input::TouchViewport();
     if (platform::Input::TouchDown()) {
         prevMousePosition[0] = touch.x;
@@ -237,6 +240,30 @@ void PlayPlane::Steer() {
     }
     prevMousePosition[0] = touch.x;
     prevMousePosition[1] = touch.y;
+}
+
+void PlayPlane::SteerByKeysOrPointer() {
+    const float half = PlayConstants::FieldWidth / 2.0f;
+    float x = X();
+    const float axis = platform::Input::SteerAxis();
+    const PlayerPreferences* preferences = PlayerPreferences::Instance();
+    const bool follow = preferences && preferences->PointerFollow() && platform::Input::PointerInside() &&
+                        !platform::Input::TouchHeld();
+    if (axis != 0) {
+        // As fast as a brisk drag: the whole field in about a second.
+        x += axis * fSpeed * kKeySteerFieldsPerSecond * PlayConstants::FieldWidth * platform::Time::deltaTime();
+    } else if (follow) {
+        const platform::Vec2 layout = platform::Screen::ViewportToLayout(platform::Input::PointerViewport());
+        const platform::GameObject* parent = gameObject().parent();
+        x = parent ? parent->InverseTransformPoint(layout).x : layout.x;
+    } else {
+        return;
+    }
+    x = std::clamp(x, fPlaneWidth - half, half - fPlaneWidth);
+    if (x == X()) return;
+    GamePlayManager* gm = GamePlayManager::Instance();
+    if (IPlayScreen* screen = gm->PlayScreen(); screen && screen->IsGuideShown() && !gm->bIsFever()) screen->HideGuide();
+    gameObject().SetLocalPosition(platform::Vec2{x, -PlayConstants::DefaultPlaneVerticalPos});
 }
 
 void PlayPlane::OnTriggerEnter(platform::GameObject& other) { CollisionCheck(other); }

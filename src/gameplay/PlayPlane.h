@@ -99,6 +99,9 @@ private:
     platform::Task FiringTask();
     void UpdateInvincibility(float realDt);
     void Steer();
+    // The steering keys, the gamepad's stick, or the pointer when the plane follows it.
+    void SteerByKeysOrPointer();
+    static constexpr float kKeySteerFieldsPerSecond = 1.1f;  // field widths a second at full deflection
 
     platform::TaskHandle firing_;
     float blinkElapsed_ = 0;

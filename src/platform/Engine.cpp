@@ -165,6 +165,13 @@ bool Input::TouchUp() { return EngineCore::Current().input.touchUp(); }
 Vec2 Input::TouchViewport() { return EngineCore::Current().input.touchViewport(); }
 Vec2 Input::TouchLayout() { return Screen::ViewportToLayout(EngineCore::Current().input.touchViewport()); }
 bool Input::BackKeyDown() { return EngineCore::Current().input.backDown(); }
+bool Input::PauseKeyDown() { return EngineCore::Current().input.pauseDown(); }
+float Input::SteerAxis() { return EngineCore::Current().input.steer(); }
+bool Input::PointerInside() { return EngineCore::Current().input.pointerInside(); }
+Vec2 Input::PointerViewport() { return EngineCore::Current().input.pointerViewport(); }
+Button* Input::FocusedButton() { return EngineCore::Current().input.focused(); }
+bool Input::FocusVisible() { return EngineCore::Current().input.focusVisible(); }
+void Input::Rumble(float strength, int milliseconds) { EngineCore::Current().backend.Rumble(strength, milliseconds); }
 void Input::SetSimulatedTouch(bool held, Vec2 viewport) {
     EngineCore::Current().input.SetSimulatedTouch(held, viewport);
 }

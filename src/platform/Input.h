@@ -5,6 +5,8 @@
 
 namespace platform {
 
+class Button;
+
 class Input {
 public:
     // The touch went down this frame.
@@ -19,6 +21,20 @@ public:
     static Vec2 TouchLayout();
     // The back key went down this frame.
     static bool BackKeyDown();
+    // P, Pause or the gamepad's Start went down this frame.
+    static bool PauseKeyDown();
+    // -1 (left) .. 1 (right): the steering keys held (Left/Right, A/D, the D-pad) or the gamepad's stick.
+    static float SteerAxis();
+    // The mouse over the window, held or not (pointer-follow steering); false on a touch screen.
+    static bool PointerInside();
+    static Vec2 PointerViewport();
+    // The button the keys and the gamepad press (Return, Space, A) and move (arrows, Tab, D-pad):
+    // a button a touch at its centre would reach, starting on the screen's main action.
+    static Button* FocusedButton();
+    // The focus ring is shown: the keys or the gamepad were used since the last touch.
+    static bool FocusVisible();
+    // A short rumble of an attached game controller with rumble (strength 0..1); headless: nothing.
+    static void Rumble(float strength, int milliseconds);
 
     // A finger of the program's own (the autopilot) that replaces the backend's touch from the next frame
     // on, on every backend, so it presses buttons and steers exactly as a player's finger would.

@@ -1,5 +1,6 @@
 #include "platform/InputRouter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <tuple>
@@ -30,6 +31,12 @@ void InputRouter::Latch(FrameInput& input) {
     touchUp_ = !touchHeld_ && wasHeld;
     if (touchHeld_) touchViewport_ = input.touchViewport;
     backDown_ = input.backPressed;
+    pauseDown_ = input.pausePressed;
+    steer_ = input.steer < -1 ? -1 : input.steer > 1 ? 1 : input.steer;
+    pointerInside_ = input.pointerInside;
+    if (pointerInside_) pointerViewport_ = input.pointerViewport;
+    navigate_ = input.navigate;
+    activate_ = input.activatePressed;
 }
 
 namespace {
@@ -76,6 +83,7 @@ void FindTouchTargets(GameObject& o, int panelDepth, uint32_t& order, Vec2 point
 }  // namespace
 
 void InputRouter::Route(const SceneRegistry& scene) {
+    RouteFocus(scene);
     if (!touchDown_ && !touchUp_ && !(touchHeld_ && dragView_)) return;
     const Vec2 point = Screen::ViewportToLayout(touchViewport_);
     if (touchDown_) {
@@ -143,6 +151,124 @@ void InputRouter::Release(Vec2 point) {
     ShowButtonSprite(*b, b->normalSprite);
     if (!b->isActiveAndEnabled() || !b->interactable || b->gameObject().isDestroying()) return;
     if (!b->EffectiveHitArea().Contains(b->gameObject().InverseTransformPoint(point))) return;
+    ++b->clickCount_;
+    std::function<void()> handler = b->onClick;  // the handler may replace itself
+    Guarded([&] {
+        if (handler) handler();
+    });
+}
+
+namespace {
+Vec2 CentreOf(const Button& b) { return b.gameObject().TransformPoint(b.EffectiveHitArea().Centre()); }
+
+// Pre-order over the active tree: every button that takes touches.
+void FindButtons(GameObject& o, std::vector<Button*>& out, bool mainOnly) {
+    if (!o.activeInHierarchy()) return;
+    for (size_t i = 0; i < o.componentCount(); ++i) {
+        Component& c = o.component(i);
+        if (!c.enabled() || SceneRegistry::RoleOf(c) != SceneRegistry::kButton) continue;
+        auto& b = static_cast<Button&>(c);
+        if (b.interactable && (!mainOnly || b.focusFirst)) out.push_back(&b);
+    }
+    for (size_t i = 0; i < o.childCount(); ++i) FindButtons(o.child(i), out, mainOnly);
+}
+}  // namespace
+
+bool InputRouter::Reachable(const SceneRegistry& scene, Button& button) const {
+    if (!button.isActiveAndEnabled() || !button.interactable || button.gameObject().isDestroying()) return false;
+    TouchHit best;
+    uint32_t order = 0;
+    const Vec2 centre = CentreOf(button);
+    for (const auto& root : scene.roots()) FindTouchTargets(*root, 0, order, centre, best);
+    return best.button == &button;
+}
+
+void InputRouter::CollectReachable(const SceneRegistry& scene) {
+    reachable_.clear();
+    for (const auto& root : scene.roots()) FindButtons(*root, reachable_, false);
+    size_t kept = 0;
+    for (Button* b : reachable_)
+        if (Reachable(scene, *b)) reachable_[kept++] = b;
+    reachable_.resize(kept);
+}
+
+void InputRouter::RouteFocus(const SceneRegistry& scene) {
+    if (touchDown_) focusVisible_ = false;
+    // A screen's main action coming into reach takes the focus: a new screen starts on it.
+    mains_.clear();
+    for (const auto& root : scene.roots()) FindButtons(*root, mains_, true);
+    Button* main = nullptr;
+    for (Button* b : mains_)
+        if (Reachable(scene, *b)) {
+            main = b;
+            break;
+        }
+    if (main != lastMain_.Get()) {
+        lastMain_ = main ? main->WeakAs<Button>() : WeakRef<Button>{};
+        if (main) focused_ = main->WeakAs<Button>();
+    }
+    Button* current = focused_.Get();
+    const bool valid = current && Reachable(scene, *current);
+    if (valid && navigate_ == Navigate::None && !activate_) return;
+    CollectReachable(scene);
+    if (!valid) {
+        focused_.Reset();
+        for (Button* b : reachable_)
+            if (b->focusFirst) {
+                focused_ = b->WeakAs<Button>();
+                break;
+            }
+        if (!focused_.Get() && !reachable_.empty()) focused_ = reachable_.front()->WeakAs<Button>();
+    }
+    if (navigate_ != Navigate::None) {
+        focusVisible_ = true;
+        // A move from a screen that had no focus lands on its default first.
+        if (valid) Move(navigate_);
+    }
+    if (activate_) {
+        focusVisible_ = true;
+        Activate();
+    }
+}
+
+void InputRouter::Move(Navigate direction) {
+    Button* from = focused_.Get();
+    if (!from || reachable_.empty()) return;
+    const auto at = std::find(reachable_.begin(), reachable_.end(), from);
+    const size_t index = at == reachable_.end() ? 0 : static_cast<size_t>(at - reachable_.begin());
+    const size_t n = reachable_.size();
+    if (direction == Navigate::Next) {
+        focused_ = reachable_[(index + 1) % n]->WeakAs<Button>();
+        return;
+    }
+    if (direction == Navigate::Previous) {
+        focused_ = reachable_[(index + n - 1) % n]->WeakAs<Button>();
+        return;
+    }
+    const Vec2 axis = direction == Navigate::Left ? Vec2{-1, 0}
+                      : direction == Navigate::Right ? Vec2{1, 0}
+                      : direction == Navigate::Up   ? Vec2{0, 1}
+                                                    : Vec2{0, -1};
+    const Vec2 start = CentreOf(*from);
+    Button* best = nullptr;
+    float bestScore = 0;
+    for (Button* b : reachable_) {
+        if (b == from) continue;
+        const Vec2 c = CentreOf(*b);
+        const float dx = c.x - start.x, dy = c.y - start.y;
+        const float along = dx * axis.x + dy * axis.y;
+        const float across = std::fabs(dx * axis.y - dy * axis.x);
+        // Only buttons ahead, within 60 degrees either side; the nearest in line wins.
+        if (along <= 1.0f || across > along * 1.8f) continue;
+        const float score = along + 2.0f * across;
+        if (!best || score < bestScore) best = b, bestScore = score;
+    }
+    if (best) focused_ = best->WeakAs<Button>();
+}
+
+void InputRouter::Activate() {
+    Button* b = focused_.Get();
+    if (!b) return;
     ++b->clickCount_;
     std::function<void()> handler = b->onClick;  // the handler may replace itself
     Guarded([&] {

@@ -6,6 +6,8 @@
 #include "platform/Component.h"
 #include "platform/Math.h"
 
+#include <vector>
+
 namespace platform {
 
 class Button;
@@ -24,6 +26,13 @@ public:
     bool touchUp() const { return touchUp_; }
     Vec2 touchViewport() const { return touchViewport_; }
     bool backDown() const { return backDown_; }
+    bool pauseDown() const { return pauseDown_; }
+    float steer() const { return steer_; }
+    bool pointerInside() const { return pointerInside_; }
+    Vec2 pointerViewport() const { return pointerViewport_; }
+    Button* focused() const { return focused_.Get(); }
+    // The ring is shown once a key or the gamepad moved or used the focus, until the next touch.
+    bool focusVisible() const { return focusVisible_ && focused_.Get(); }
 
     void SetSimulatedTouch(bool held, Vec2 viewport) {
         simulated_ = true;
@@ -35,6 +44,14 @@ public:
     bool multiTouch() const { return multiTouch_; }
 
 private:
+    // The focus: kept on a button a touch at its centre would reach; otherwise the default one (a
+    // button marked as the screen's main action, else the first reachable); moved and pressed by keys.
+    void RouteFocus(const SceneRegistry& scene);
+    bool Reachable(const SceneRegistry& scene, Button& button) const;
+    void CollectReachable(const SceneRegistry& scene);
+    void Move(Navigate direction);
+    void Activate();
+
     void TouchWentDown(const SceneRegistry& scene, Vec2 point);
     void Drag(Vec2 point);
     void Release(Vec2 point);
@@ -48,6 +65,17 @@ private:
     bool simulatedHeld_ = false;
     Vec2 simulatedViewport_;
     bool multiTouch_ = false;
+    bool pauseDown_ = false;
+    float steer_ = 0;
+    bool pointerInside_ = false;
+    Vec2 pointerViewport_;
+    Navigate navigate_ = Navigate::None;
+    bool activate_ = false;
+    WeakRef<Button> focused_;
+    bool focusVisible_ = false;
+    std::vector<Button*> reachable_;  // scratch: the buttons the focus may go to, in tree order
+    std::vector<Button*> mains_;      // scratch: the screens' main actions on show
+    WeakRef<Button> lastMain_;        // the main action in reach at the last frame
 
     WeakRef<Button> pressedButton_;
     // A drag on a scroll view: the view, where the finger and the strip were when it went down.

@@ -260,12 +260,13 @@ private:
             c.seed = static_cast<uint32_t>(Integer(j, "seed", 1, where));
             added = &c;
         } else if (type == "button") {
-            static const char* const k[] = {"type", "enabled", "normalSprite", "pressedSprite", "hitArea", "interactable"};
+            static const char* const k[] = {"type", "enabled", "normalSprite", "pressedSprite", "hitArea", "interactable", "focus"};
             CheckKeys(j, where, k);
             auto& c = obj.AddComponent<Button>();
             c.normalSprite = String(j, "normalSprite", where);
             c.pressedSprite = String(j, "pressedSprite", where);
             c.interactable = Bool(j, "interactable", true, where);
+            c.focusFirst = Bool(j, "focus", false, where);
             if (j.contains("hitArea")) {
                 const json& h = j["hitArea"];
                 const std::string hw = where + ".hitArea";

@@ -118,6 +118,8 @@ public:
     // In the object's local space; empty = the rectangle of the Widget on the same object.
     Rect hitArea;
     bool interactable = true;
+    // The screen's main action: the keyboard focus starts here when the screen comes up.
+    bool focusFirst = false;
     std::function<void()> onClick;
 
     bool pressed() const { return pressed_; }

@@ -804,8 +804,15 @@ void DataManager::FinishLogin(const std::string& beforeID, const std::string& id
 int32_t DataManager::GetDefaultLanguage() const {
     std::string name;
     if (hooks_.systemLanguage) name = hooks_.systemLanguage();
-    else if (const char* lang = std::getenv("LANG")) name = lang;
+    else name = SystemLocaleName();
     return LanguageFromLocaleName(name);
+}
+
+std::string DataManager::SystemLocaleName() {
+    // The order the C library itself gives messages' language: the first one set and non-empty.
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* value = std::getenv(variable); value && *value) return value;
+    return {};
 }
 
 int32_t DataManager::LanguageFromLocaleName(const std::string& name) {

@@ -49,7 +49,7 @@ public:
         std::function<bool()> isTokenIssued;
         // The platform's device unique identifier (default: a hash of /etc/machine-id and "K815").
         std::function<std::string()> deviceUniqueIdentifier;
-        // The system language, as LANG gives it ("ko_KR.UTF-8"; default: $LANG).
+        // The system language, as the locale variables give it ("ko_KR.UTF-8"; default: SystemLocaleName).
         std::function<std::string()> systemLanguage;
         // Audio output paused (sound off) or resumed.
         std::function<void(bool paused)> pauseAudio;
@@ -160,6 +160,8 @@ public:
     static int32_t GetDefaultVibrationValue() { return 1; }
     // LanguageType for a LANG-style text ("pt_BR.UTF-8", "zh-Hant", "th").
     static int32_t LanguageFromLocaleName(const std::string& name);
+    // The first of $LC_ALL, $LC_MESSAGES and $LANG that is set and not empty ("" when none is).
+    static std::string SystemLocaleName();
 
     // The local record holds changes that `id` has not had confirmed by the server.
     bool HasUnsyncedChanges() const { return !unsyncedId_.empty(); }

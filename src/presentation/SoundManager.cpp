@@ -38,6 +38,29 @@ const char* SoundManager::DefaultSFXPath(eSFX channel) {
 
 // --- AudioChannel -------------------------------------------------------------------------------
 
+namespace {
+// The player's music and effect volumes (0..1), over every channel's own volume.
+float g_musicScale = 1.0f;
+float g_effectScale = 1.0f;
+}  // namespace
+
+float SoundManager::GroupScale(int platformChannel) {
+    return platformChannel < eBGM_Size ? g_musicScale : g_effectScale;
+}
+
+void SoundManager::SetGroupVolumes(float music, float effects) {
+    g_musicScale = std::clamp(music, 0.0f, 1.0f);
+    g_effectScale = std::clamp(effects, 0.0f, 1.0f);
+    SoundManager* manager = SoundManager::Instance();
+    for (AudioChannel& ch : manager->BGM) ch.ApplyVolume();
+    for (AudioChannel& ch : manager->SFX) ch.ApplyVolume();
+}
+
+void SoundManager::AudioChannel::ApplyVolume() {
+    if (channel_ >= 0) platform::GetAudio().SetVolume(channel_, volume_ * GroupScale(channel_));
+}
+
+
 void SoundManager::AudioChannel::Bind(int platformChannel, bool loop, float volume) {
     channel_ = platformChannel;
     loop_ = loop;
@@ -74,7 +97,7 @@ void SoundManager::AudioChannel::StartNow() {
     }
     startPending_ = false;
     platform::Audio& audio = platform::GetAudio();
-    audio.SetVolume(channel_, volume_);
+    audio.SetVolume(channel_, volume_ * GroupScale(channel_));
     audio.Play(channel_, clip_, loop_);
 }
 
@@ -96,7 +119,7 @@ void SoundManager::AudioChannel::SetVolume(float volume) {
     fading_ = false;
     fadeDone_ = nullptr;
     volume_ = std::clamp(volume, 0.0f, 1.0f);
-    platform::GetAudio().SetVolume(channel_, volume_);
+    platform::GetAudio().SetVolume(channel_, volume_ * GroupScale(channel_));
 }
 
 void SoundManager::AudioChannel::FadeTo(float target, float seconds, std::function<void()> done) {
@@ -122,7 +145,7 @@ void SoundManager::AudioChannel::Update(float realSeconds) {
         fadeElapsed_ += realSeconds;
         const float x = std::min(fadeElapsed_ / fadeSeconds_, 1.0f);
         volume_ = fadeFrom_ + (fadeTo_ - fadeFrom_) * x;
-        platform::GetAudio().SetVolume(channel_, volume_);
+        platform::GetAudio().SetVolume(channel_, volume_ * GroupScale(channel_));
         if (x >= 1.0f) {
             fading_ = false;
             // The callback may start another fade on this channel; take it out first.

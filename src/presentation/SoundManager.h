@@ -79,6 +79,8 @@ public:
 
         float Volume() const { return volume_; }
         void SetVolume(float volume);  // also ends a fade in progress, without its callback
+        // Writes the volume again, scaled by the player's volume of the channel's group.
+        void ApplyVolume();
         // Linear from the current volume to `target` over `seconds`; `done` runs when it completes.
         // A new fade (or SetVolume) replaces this one and drops its callback.
         void FadeTo(float target, float seconds, std::function<void()> done = {});
@@ -141,6 +143,10 @@ public:
     // When a run ends or the plane revives during fever: the fever music fades out while the stage
     // music comes back (fever end does the same).
     void FadeOutFever(float fSeconds);
+
+    // The player's music and effect volumes, 0..1 over every channel of the group, applied at once.
+    static void SetGroupVolumes(float music, float effects);
+    static float GroupScale(int platformChannel);
 
     // The player's sound setting: off pauses all audio output, on resumes it.
     void ApplySoundSetting(bool soundOn);

@@ -15,6 +15,7 @@
 #include "platform/Time.h"
 #include "platform/Widgets.h"
 #include "player/DataManager.h"
+#include "player/PlayerPreferences.h"
 #include "presentation/SoundManager.h"
 #include "screens/CoinUIManager.h"
 #include "screens/ContinueUIManager.h"
@@ -402,5 +403,7 @@ void PlayUIManager::HomeBtn() {
 }
 
 void PlayUIManager::OnApplicationPause(bool paused) {
-    if (paused) PauseBtn();
+    // The desktop reports a window that lost focus as paused; the player may keep the run going.
+    const PlayerPreferences* preferences = PlayerPreferences::Instance();
+    if (paused && (!preferences || preferences->PauseOnFocusLoss())) PauseBtn();
 }

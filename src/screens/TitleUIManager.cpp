@@ -31,6 +31,7 @@
 #include "screens/ResultUIManager.h"
 #include "screens/ScreenServices.h"
 #include "screens/ScreenUtil.h"
+#include "screens/SettingUIManager.h"
 #include "screens/ShopUIManager.h"
 #include "screens/UIManager.h"
 #include "services/AnalyticsManager.h"
@@ -100,6 +101,7 @@ void TitleUIManager::Awake() {
     screens::OnClick(r, "CustomButton", [this] { ClickCustomBtn(); });
     screens::OnClick(r, "OfflineReward/ClaimButton", [this] { GetOffLineCoin(); });
     screens::OnClick(r, "OfflineReward/ClaimRatioButton", [this] { GetOffLineCoinRatio(); });
+    screens::OnClick(r, "SettingButton", [this] { ClickSettingBtn(); });
 
     // The animation moves these; each opening puts them back where the document has them.
     platform::GameObject* objects[8] = {objCommonTitle, objSettingBtn, objLangBtn,      objCustomBtn,
@@ -524,4 +526,10 @@ platform::Task TitleUIManager::NetworkCheck() {
         if (data) data->InitializeAfterAuthenticate("", [] { Log::Notice("[TitleUIManager] signed in after going online"); });
         co_return;
     }
+}
+
+void TitleUIManager::ClickSettingBtn() {
+    if (starting_ || UIManager::Instance()->NowState() != UIManager::eUIState_Title) return;
+    UIManager::Instance()->LeaveState(UIManager::eUIState_Title);
+    SettingUIManager::Instance()->Initialize();
 }

@@ -26,6 +26,7 @@ public:
     void GetOffLineCoinRatio();
     void OnClicked_LimitedGiftButton();
     void ClickCustomBtn();
+    void ClickSettingBtn();
     void StartAdventureGame();
     void ShowCoinGetEffect(int64_t nAddCoin);
     void HideCoinGetEffect();

@@ -1,6 +1,7 @@
 #include "screens/UIManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/Log.h"
 #include "platform/Component.h"
@@ -15,12 +16,14 @@
 #include "screens/CustomUIManager.h"
 #include "screens/DetailUIManagers.h"
 #include "screens/DialogUIManager.h"
+#include "screens/LanguageUIManager.h"
 #include "screens/LoadingUIManager.h"
 #include "screens/NoticeUIManager.h"
 #include "screens/PlayUIManager.h"
 #include "screens/QuitUIManager.h"
 #include "screens/ResultUIManager.h"
 #include "screens/ScreenUtil.h"
+#include "screens/SettingUIManager.h"
 #include "screens/ShopUIManager.h"
 #include "screens/TitleUIManager.h"
 #include "services/AdsManager.h"
@@ -48,11 +51,33 @@ public:
         coin_->Bind(&screens::LoadScreen("Coin", root_, false));
         dialog_ = std::make_unique<DialogUIManager>();
         dialog_->Bind(&screens::LoadScreen("Dialog", root_, false));
+        // Over everything: the keyboard's and the gamepad's focus.
+        focusRing_ = &platform::Scene::CreateObject("FocusRing", root_);
+        focusRing_->AddComponent<platform::Panel>().depth = kFocusRingDepth;
+        focusSprite_ = &focusRing_->AddComponent<platform::Sprite>();
+        focusSprite_->spriteName = "ui_focus_ring";
+        focusRing_->SetActive(false);
     }
     void Update() override {
         // An ad on screen takes the back key itself (it closes the ad).
         if (platform::Input::BackKeyDown() && !AdsManager::IsShowingAd()) UIManager::Instance()->BackKeyAction();
+        if (platform::Input::PauseKeyDown() && !AdsManager::IsShowingAd()) UIManager::Instance()->PauseKeyAction();
         coin_->Update();
+    }
+    void LateUpdate() override {
+        platform::Button* focused = platform::Input::FocusVisible() ? platform::Input::FocusedButton() : nullptr;
+        if (!focused) {
+            if (focusRing_->activeSelf()) focusRing_->SetActive(false);
+            return;
+        }
+        // The ring frames the button's hit area as the screen shows it, a little larger.
+        const platform::Rect area = focused->EffectiveHitArea();
+        const platform::GameObject& at = focused->gameObject();
+        const platform::Vec2 lo = root_->InverseTransformPoint(at.TransformPoint({area.x, area.y}));
+        const platform::Vec2 hi = root_->InverseTransformPoint(at.TransformPoint({area.x + area.width, area.y + area.height}));
+        focusRing_->SetLocalPosition({(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f});
+        focusSprite_->size = platform::Vec2{std::fabs(hi.x - lo.x) + 20.0f, std::fabs(hi.y - lo.y) + 20.0f};
+        if (!focusRing_->activeSelf()) focusRing_->SetActive(true);
     }
     void OnDestroy() override {
         coin_.reset();
@@ -67,6 +92,9 @@ public:
     platform::Label* safeWidget_ = nullptr;
     std::unique_ptr<CoinUIManager> coin_;
     std::unique_ptr<DialogUIManager> dialog_;
+    platform::GameObject* focusRing_ = nullptr;
+    platform::Sprite* focusSprite_ = nullptr;
+    static constexpr int kFocusRingDepth = 1000;
 };
 
 platform::WeakRef<ScreenFrame>& Frame() {
@@ -128,6 +156,8 @@ void UIManager::InitializeFromAwake() {
         ShopUIManager::Instance();
         PlaneDetailUIManager::Instance();
         BulletDetailUIManager::Instance();
+        SettingUIManager::Instance();
+        LanguageUIManager::Instance();
     }
     SetSafeArea();
     // The permission notice runs the rest at once when the question counts as answered (always on
@@ -151,6 +181,8 @@ void UIManager::ScreensReady() {
     ShopUIManager::Instance()->HideRoot();
     PlaneDetailUIManager::Instance()->Hide();
     BulletDetailUIManager::Instance()->Hide();
+    SettingUIManager::Instance()->HideRoot();
+    LanguageUIManager::Instance()->Initialize();
 }
 
 void UIManager::SetSafeArea() {
@@ -292,8 +324,15 @@ void UIManager::BackKeyAction() {
             BulletDetailUIManager::Instance()->ClickBackBtn();
             break;
         case eUIState_Setting:
+            SettingUIManager::Instance()->ClickBackBtn();
+            break;
         case eUIState_Language:
-            // These screens come with later work; nothing can open them yet.
+            LanguageUIManager::Instance()->OpenSelectLang();
             break;
     }
+}
+
+void UIManager::PauseKeyAction() {
+    if (eNowState == eUIState_Playing) PlayUIManager::Instance()->PauseBtn();
+    else if (eNowState == eUIState_Pause) PlayUIManager::Instance()->ResumeBtn();
 }

@@ -66,6 +66,8 @@ public:
 
     // The back key's action for the screen in front.
     void BackKeyAction();
+    // P, Pause or the gamepad's Start: pauses a run, or resumes the paused one.
+    void PauseKeyAction();
 
     // A screen opens: it is in front, or, under open popups, the state they return to.
     void SetNowState(eUIState state);

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "common/Program.h"
+#include "common/TempDir.h"
+#include "platform/KeyValueStore.h"
 
 namespace fs = std::filesystem;
 
@@ -121,4 +123,21 @@ TEST(Startup, UsageErrorsAndHelp) {
         EXPECT_EQ(2, run.exitCode) << args[0];
         EXPECT_NE(std::string::npos, run.err.find("usage:")) << run.err;
     }
+}
+
+// A fresh player starts in the system's language, LC_ALL first; a stored choice wins over it.
+TEST(Startup, AFreshPlayerStartsInTheLanguageOfLcAll) {
+    TempDir data;
+    const std::vector<std::string> args = {"--headless", "--frames", "30", "--seed", "1", "--offline", "--verbose",
+                                           "--clock", "2026-12-23T08:00:00Z", "--data-dir", data.str()};
+    const ProgramRun run = RunProgramIn(data.path(), "volley", args, {"LC_ALL=th_TH.UTF-8", "LC_MESSAGES", "LANG=ko_KR.UTF-8"});
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_NE(run.err.find("[LanguageUIManager] the screens show TH"), std::string::npos) << run.err;
+    {
+        KeyValueStore settings(data.path() / "settings.db");
+        settings.SetInt("Language", 1);
+    }
+    const ProgramRun chosen = RunProgramIn(data.path(), "volley", args, {"LC_ALL=th_TH.UTF-8"});
+    ASSERT_EQ(0, chosen.exitCode) << chosen.err;
+    EXPECT_NE(chosen.err.find("[LanguageUIManager] the screens show KO"), std::string::npos) << chosen.err;
 }

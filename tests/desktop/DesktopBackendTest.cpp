@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/Backend.h"
 #include "platform/Engine.h"
@@ -156,6 +157,121 @@ TEST_F(DesktopBackendTest, WindowsBeyondTheAspectRangeAreLetterboxed) {
         Motion(0, 0);
         EXPECT_NEAR(1.0f, Frame().touchViewport.y, 1e-3);
     }
+}
+
+// Keys and game-controller events as the engine's input sees them: one meaning per control, held
+// steering until the key comes up, the stick in proportion beyond its dead zone.
+TEST_F(DesktopBackendTest, KeysAndControllerEventsBecomeFocusPressPauseAndSteering) {
+    const auto key = [](Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    };
+    const struct {
+        SDL_Keycode sym;
+        Uint16 mod;
+        Navigate navigate;
+        bool activate, pause, back;
+    } cases[] = {
+        {SDLK_RETURN, KMOD_NONE, Navigate::None, true, false, false},
+        {SDLK_SPACE, KMOD_NONE, Navigate::None, true, false, false},
+        {SDLK_p, KMOD_NONE, Navigate::None, false, true, false},
+        {SDLK_PAUSE, KMOD_NONE, Navigate::None, false, true, false},
+        {SDLK_ESCAPE, KMOD_NONE, Navigate::None, false, false, true},
+        {SDLK_TAB, KMOD_NONE, Navigate::Next, false, false, false},
+        {SDLK_TAB, KMOD_LSHIFT, Navigate::Previous, false, false, false},
+        {SDLK_UP, KMOD_NONE, Navigate::Up, false, false, false},
+        {SDLK_DOWN, KMOD_NONE, Navigate::Down, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.sym));
+        key(SDL_KEYDOWN, c.sym, c.mod);
+        key(SDL_KEYUP, c.sym, c.mod);
+        const FrameInput input = Frame();
+        EXPECT_EQ(c.navigate, input.navigate);
+        EXPECT_EQ(c.activate, input.activatePressed);
+        EXPECT_EQ(c.pause, input.pausePressed);
+        EXPECT_EQ(c.back, input.backPressed);
+    }
+    // Held steering keys, until they come up; both at once cancel out.
+    key(SDL_KEYDOWN, SDLK_RIGHT);
+    EXPECT_FLOAT_EQ(1.0f, Frame().steer);
+    EXPECT_FLOAT_EQ(1.0f, Frame().steer) << "still held";
+    key(SDL_KEYDOWN, SDLK_a);
+    EXPECT_FLOAT_EQ(0.0f, Frame().steer);
+    key(SDL_KEYUP, SDLK_RIGHT);
+    EXPECT_FLOAT_EQ(-1.0f, Frame().steer);
+    key(SDL_KEYUP, SDLK_a);
+    EXPECT_FLOAT_EQ(0.0f, Frame().steer);
+
+    // The controller: buttons and the stick.
+    const auto pad = [](Uint8 button) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERBUTTONDOWN;
+        e.cbutton.button = button;
+        SDL_PushEvent(&e);
+        e.type = SDL_CONTROLLERBUTTONUP;
+        SDL_PushEvent(&e);
+    };
+    pad(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_TRUE(Frame().activatePressed);
+    pad(SDL_CONTROLLER_BUTTON_B);
+    EXPECT_TRUE(Frame().backPressed);
+    pad(SDL_CONTROLLER_BUTTON_START);
+    EXPECT_TRUE(Frame().pausePressed);
+    const auto stick = [](Sint16 value) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERAXISMOTION;
+        e.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
+        e.caxis.value = value;
+        SDL_PushEvent(&e);
+    };
+    stick(4000);  // inside the dead zone
+    EXPECT_FLOAT_EQ(0.0f, Frame().steer);
+    stick(-32767);
+    const FrameInput pushed = Frame();
+    EXPECT_FLOAT_EQ(-1.0f, pushed.steer);
+    EXPECT_EQ(Navigate::Left, pushed.navigate) << "pushed over, the stick moves the focus once";
+    EXPECT_EQ(Navigate::None, Frame().navigate);
+    stick(0);
+    EXPECT_FLOAT_EQ(0.0f, Frame().steer);
+}
+
+// A window the player moved and sized comes back there; the place is handed over when it closes.
+TEST(DesktopWindow, ARememberedPlaceIsUsedAndHandedBackOnClose) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::optional<WindowPlace> closed;
+    {
+        DesktopOptions options;
+        options.fitDisplay = true;
+        options.place = WindowPlace{20, 10, 396, 704};  // inside the offscreen display (1024 × 768)
+        options.onClose = [&](const WindowPlace& p) { closed = p; };
+        std::unique_ptr<Backend> backend = CreateDesktopBackend(options);
+        SDL_Window* window = SDL_GetKeyboardFocus() ? SDL_GetKeyboardFocus() : SDL_GetWindowFromID(1);
+        ASSERT_NE(nullptr, window);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        EXPECT_EQ(396, w);
+        EXPECT_EQ(704, h);
+    }
+    ASSERT_TRUE(closed.has_value());
+    EXPECT_EQ(396, closed->width);
+    EXPECT_EQ(704, closed->height);
+    // Without a remembered place: as large as the 768-pixel-high display allows at 9:16.
+    {
+        DesktopOptions options;
+        options.fitDisplay = true;
+        options.onClose = [&](const WindowPlace& p) { closed = p; };
+        std::unique_ptr<Backend> backend = CreateDesktopBackend(options);
+    }
+    EXPECT_EQ(768, closed->height);
+    EXPECT_EQ(432, closed->width);
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_RENDER_DRIVER");
 }
 
 }  // namespace

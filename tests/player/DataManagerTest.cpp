@@ -256,3 +256,40 @@ TEST(DataManagerOwnership, TablesDecideWhatIsOwnedAndOffered) {
     player.data.CheckCurrentSkinAvailable();
     EXPECT_EQ(player.data.nSelectPlaneId, 1003);
 }
+
+// The locale variables in the C library's order: the first one set and not empty names the language.
+TEST(DataManagerStores, SystemLanguageIsLcAllThenLcMessagesThenLang) {
+    struct Case {
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        int32_t language;
+    };
+    const Case cases[] = {
+        {"th_TH.UTF-8", "es_ES.UTF-8", "ko_KR.UTF-8", 6},
+        {"", "es_ES.UTF-8", "ko_KR.UTF-8", 3},
+        {nullptr, "zh_TW.UTF-8", "en_US.UTF-8", 4},
+        {nullptr, "", "zh_SG.UTF-8", 5},
+        {nullptr, nullptr, "pt_PT.UTF-8", 2},
+        {nullptr, nullptr, "zh_HK", 4},
+        {nullptr, nullptr, "de_DE.UTF-8", 0},
+        {nullptr, nullptr, nullptr, 0},
+    };
+    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::optional<std::string> saved[3];
+    for (int i = 0; i < 3; ++i)
+        if (const char* v = std::getenv(names[i])) saved[i] = v;
+    for (const Case& c : cases) {
+        const char* values[] = {c.lcAll, c.lcMessages, c.lang};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i]) setenv(names[i], values[i], 1);
+            else unsetenv(names[i]);
+        }
+        EXPECT_EQ(DataManager::LanguageFromLocaleName(DataManager::SystemLocaleName()), c.language)
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-");
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i]) setenv(names[i], saved[i]->c_str(), 1);
+        else unsetenv(names[i]);
+    }
+}

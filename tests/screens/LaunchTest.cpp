@@ -30,7 +30,8 @@ TEST(Launch, OfflineReachesTheTitleWithTheOfflineNoticeOverIt) {
     TitleUIManager* title = TitleUIManager::Instance();
     EXPECT_TRUE(title->IsShown());
     EXPECT_TRUE(title->Root()->FindChild("NoWifi")->activeSelf());
-    EXPECT_FALSE(title->Root()->FindChild("SettingButton")->activeSelf()) << "screens still to come stay hidden";
+    EXPECT_TRUE(title->Root()->FindChild("SettingButton")->activeSelf());
+    EXPECT_TRUE(title->Root()->FindChild("LanguageButton")->activeSelf());
     EXPECT_EQ("Play", title->Root()->FindChild("PlayButton/Label")->GetComponent<platform::Label>()->text);
     EXPECT_TRUE(world.Logged("New safe area applied to UIManager: x=0, y=0, w=1080, h=1920 on full extents w=1080, h=1920"));
     EXPECT_TRUE(world.Errors().empty()) << world.Errors().front();

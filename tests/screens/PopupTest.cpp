@@ -207,6 +207,22 @@ TEST(Popups, NothingUnderAPopupCanBePressedAndTheBackKeyClosesIt) {
          },
          {kNotice, kDialog}},
         {"title with its gift", UIManager::eUIState_Title, ToTitle, {kGiftDetail}},
+        {"settings",
+         UIManager::eUIState_Setting,
+         [](ScreenWorld& w) {
+             ToTitle(w);
+             ASSERT_TRUE(w.Press("TitleUIManager/Title/SettingButton"));
+             ASSERT_EQ(UIManager::eUIState_Setting, w.State());
+         },
+         {kNotice, kDialog}},
+        {"language list",
+         UIManager::eUIState_Language,
+         [](ScreenWorld& w) {
+             ToTitle(w);
+             ASSERT_TRUE(w.Press("TitleUIManager/Title/LanguageButton"));
+             ASSERT_EQ(UIManager::eUIState_Language, w.State());
+         },
+         {kNotice, kDialog}},
     };
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);

@@ -14,6 +14,7 @@
 #include "GameServer.h"
 #include "SqliteUserStore.h"
 #include "ScreenWorld.h"
+#include "screens/ContinueUIManager.h"
 #include "screens/NoticeUIManager.h"
 #include "screens/QuitUIManager.h"
 #include "screens/TitleUIManager.h"
@@ -157,6 +158,57 @@ TEST(ServerLaunch, TitleRetryGetsATokenThenLogsInBeforeUploading) {
         << "the server's record was fetched";
     EXPECT_EQ(GameInstance::UserID(), world.data().LoginHandledUserId());
     EXPECT_TRUE(world.Logged("signed in after going online"));
+    server.Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(serverData, ec);
+}
+
+// A language change starts the screens again from loading, which takes the server's copy of the
+// record. Coins won while the server could not be reached are sent first, so they stay.
+TEST(ServerLaunch, ALanguageChangeRightAfterAnOfflineRunKeepsItsCoins) {
+    const std::filesystem::path serverData = MakeTempDir("sv-screens-server-");
+    LocalServer server(serverData);
+    server.Start();
+    Launch launch;
+    launch.offline = false;
+    launch.serverOrigin = server.Origin();
+    launch.serverCaFile = server.Certificate().string();
+    launch.paceMicroseconds = 2000;
+    ScreenWorld world(launch);
+    ASSERT_TRUE(world.AdvanceUntil([] { return UIManager::Instance()->ScreenState() == UIManager::eUIState_Title; },
+                                   60 * 30));
+    ASSERT_EQ(UIManager::eUIState_Title, world.State()) << "online: no notice";
+    ASSERT_GT(UserDataManager::Instance()->GetUserData().UserIndex, 0);
+
+    // The server goes away; a run is played and its coins can only be kept on the device.
+    server.Stop();
+    PlayFromTitle(world);
+    if (HasFatalFailure()) return;
+    CrashPlane(world);
+    if (HasFatalFailure()) return;
+    if (world.State() == UIManager::eUIState_Continue) {
+        ASSERT_TRUE(world.AdvanceUntil([] { return ContinueUIManager::Instance()->IsNoThanksShown(); }, 60 * 4));
+        ASSERT_TRUE(world.Press("ContinueUIManager/Continue/Popup/NoThanksButton"));
+    }
+    ASSERT_EQ(UIManager::eUIState_Result, world.State());
+    world.data().AddCoin(300, true);  // more than any run's coins: a loss cannot hide
+    ASSERT_TRUE(world.Press("ResultUIManager/Result/HomeButton"));
+    ASSERT_TRUE(world.AdvanceUntil([] { return UIManager::Instance()->ScreenState() == UIManager::eUIState_Title; }, 60 * 10));
+    ASSERT_TRUE(world.AdvanceUntil([&] { return world.data().HasUnsyncedChanges(); }, 60 * 10));
+    if (world.State() == UIManager::eUIState_Notice) world.BackKey();
+    const int64_t coins = world.Coins();
+    ASSERT_GE(coins, 300);
+
+    // The server is back; the player picks another language at once.
+    server.Start();
+    ASSERT_TRUE(world.Press("TitleUIManager/Title/LanguageButton"));
+    ASSERT_TRUE(world.Press("LanguageUIManager/Language/SelectLang/LangKor"));
+    ASSERT_TRUE(world.AdvanceUntil(
+        [&] { return UIManager::Instance()->ScreenState() == UIManager::eUIState_Title && !world.data().HasUnsyncedChanges(); },
+        60 * 30))
+        << "state " << UIManager::StateName(world.State());
+    EXPECT_EQ(coins, world.Coins()) << "the coins of the offline run survive the reload";
+    EXPECT_EQ(GameInstance::UserID(), world.data().LoginHandledUserId());
     server.Stop();
     std::error_code ec;
     std::filesystem::remove_all(serverData, ec);

@@ -293,6 +293,9 @@ def icon(kind):
         clock(doc, 50, 50, 38)
     elif kind == "plus":
         ms.plus(doc, 50, 50, 38)
+    elif kind == "minus":
+        w = 38 * 0.38
+        doc.path(poly_d([(12, 50 - w), (88, 50 - w), (88, 50 + w), (12, 50 + w)]), fill="#ff8a6a", stroke=OUTLINE, sw=3.5)
     elif kind in ("vibration_on", "vibration_off"):
         doc.rect(32, 14, 36, 72, rx=8, fill=WHITE, stroke=OUTLINE, sw=6)
         doc.rect(40, 24, 20, 44, rx=3, fill="#7cc8f2")
@@ -316,7 +319,8 @@ def icon(kind):
 
 ICONS = ["coin", "pause", "play", "settings", "back", "sound_on", "sound_off", "music", "music_off", "home",
          "retry", "star", "star_empty", "close", "lock", "ad", "check", "share", "trophy", "leaderboard", "gift",
-         "shop", "plane", "bullet", "info", "heart", "clock", "plus", "vibration_on", "vibration_off", "games"]
+         "shop", "plane", "bullet", "info", "heart", "clock", "plus", "vibration_on", "vibration_off", "games",
+         "minus"]
 
 
 def icons():
@@ -677,8 +681,17 @@ def screens():
     save(frame, "ui_cross_promotion_frame")
 
 
+def focus_ring():
+    """The keyboard focus: a rounded frame drawn over the focused button, stretched to its size."""
+    d = Doc(200, 120)
+    d.rect(5, 5, 190, 110, rx=24, fill="none", stroke=OUTLINE, sw=10)
+    d.rect(5, 5, 190, 110, rx=24, fill="none", stroke="#ffe14d", sw=5)
+    save(d, "ui_focus_ring")
+
+
 if __name__ == "__main__":
     buttons()
+    focus_ring()
     panels()
     icons()
     flags()

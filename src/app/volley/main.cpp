@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/Application.h"
 #include "platform/Backend.h"
 #include "platform/Engine.h"
+#include "platform/KeyValueStore.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/Scene.h"
@@ -38,6 +40,34 @@ public:
 // folder: the source tree's.
 DataSetLocation DefaultResources(const char* argv0) {
     return FindDataSet({RunningProgram(argv0), SV_DATA_FROM_GAME, SV_BUILD_TREE, SV_SOURCE_DATA});
+}
+
+// The window's place, kept in the settings store between launches.
+constexpr const char* kWindowKeys[] = {"WindowX", "WindowY", "WindowWidth", "WindowHeight"};
+
+std::optional<platform::WindowPlace> RememberedWindow() {
+    try {
+        KeyValueStore settings(DataPaths::File("settings.db"));
+        for (const char* key : kWindowKeys)
+            if (!settings.HasKey(key)) return std::nullopt;
+        return platform::WindowPlace{settings.GetInt(kWindowKeys[0]), settings.GetInt(kWindowKeys[1]),
+                                     settings.GetInt(kWindowKeys[2]), settings.GetInt(kWindowKeys[3])};
+    } catch (const std::exception& e) {
+        std::cerr << "volley: the window's last place is not readable: " << e.what() << '\n';
+        return std::nullopt;
+    }
+}
+
+void RememberWindow(const platform::WindowPlace& place) {
+    try {
+        KeyValueStore settings(DataPaths::File("settings.db"));
+        KeyValueStore::Transaction save(settings);
+        const int values[] = {place.x, place.y, place.width, place.height};
+        for (size_t i = 0; i < std::size(kWindowKeys); ++i) settings.SetInt(kWindowKeys[i], values[i]);
+        if (!save.Commit()) std::cerr << "volley: the window's place could not be saved\n";
+    } catch (const std::exception& e) {
+        std::cerr << "volley: the window's place could not be saved: " << e.what() << '\n';
+    }
 }
 
 int UsageError(const std::string& message) {
@@ -92,6 +122,13 @@ int main(int argc, char** argv) {
         desktop.fullscreen = options.fullscreen;
         desktop.screenshotFile = options.screenshot;
         desktop.screenshotAtFrame = options.atFrame ? *options.atFrame : -1;
+        // A screenshot is the same picture on every machine: its window keeps the fixed size.
+        if (options.screenshot.empty()) {
+            desktop.fitDisplay = true;
+            desktop.place = RememberedWindow();
+            desktop.onClose = &RememberWindow;
+        }
+        desktop.iconFile = (resources / "sprites" / "plane_1001.svg").string();
         try {
             backend = platform::CreateDesktopBackend(desktop);
         } catch (const std::exception& e) {

@@ -1,14 +1,18 @@
 // The desktop backend: an SDL2 window in portrait, the mouse (held button) or a touch as the finger,
-// Escape as the back key, F11 for fullscreen, real time from the wall clock, and the drawing of every widget.
+// Escape as the back key, F11 for fullscreen, keys and game controllers (hot-plugged) for the focus,
+// steering and pause, real time from the wall clock, and the drawing of every widget.
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -20,8 +24,10 @@
 #include "platform/Backend.h"
 #include "platform/Resources.h"
 #include "platform/Time.h"
+#include "platform/UrlOpener.h"
 #include "platform/desktop/DesktopAudio.h"
 #include "platform/desktop/DesktopRenderer.h"
+#include "platform/desktop/DesktopUrlOpener.h"
 
 namespace platform {
 namespace {
@@ -195,10 +201,23 @@ public:
             throw std::runtime_error(std::string("no display is available (") + SDL_GetError() +
                                      "); run with --headless to play without a window");
         }
+        // SDL falls back to drivers that show nothing when no display answers; unless asked for by name
+        // (SDL_VIDEODRIVER), that is no display for a player.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy" ||
+                       std::string(driver) == "evdev") &&
+            !(asked && std::string(asked) == driver)) {
+            SDL_Quit();
+            throw std::runtime_error("no display is available (only the '" + std::string(driver) +
+                                     "' video driver answered); run with --headless to play without a window");
+        }
+        // Game controllers are optional: without the subsystem the keys and the mouse still play.
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) std::fprintf(stderr, "volley: no game controllers: %s\n", SDL_GetError());
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        window_ = SDL_CreateWindow("Sky Volley", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.windowWidth,
-                                   options.windowHeight, flags);
+        const WindowPlace place = FirstPlace(options);
+        window_ = SDL_CreateWindow("Sky Volley", place.x, place.y, place.width, place.height, flags);
         if (!window_) {
             const std::string error = SDL_GetError();
             SDL_Quit();
@@ -213,6 +232,9 @@ public:
             throw std::runtime_error("cannot draw in the window (" + error + ")");
         }
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        if (!options.iconFile.empty()) SetIcon(options.iconFile);
+        if (options.fitDisplay && !options.place && !options.fullscreen) FitBorders();
+        previousOpener_ = SetUrlOpener(desktop::CreateDesktopUrlOpener());
         SDL_RendererInfo info{};
         if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
         IMG_Init(IMG_INIT_PNG);
@@ -234,6 +256,10 @@ public:
     }
 
     ~DesktopBackend() override {
+        if (options_.onClose && window_) options_.onClose(CurrentPlace());
+        SetUrlOpener(std::move(previousOpener_));
+        for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+        pads_.clear();
         SetAudio(nullptr);
         draw_.reset();
         if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -273,13 +299,32 @@ public:
                     input.focused = true;
                     input.paused = false;
                     focused_ = true;
+                } else if (e.window.event == SDL_WINDOWEVENT_ENTER) {
+                    pointerInside_ = true;
+                } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
+                    pointerInside_ = false;
                 }
                 break;
             case SDL_KEYDOWN:
+                SetHeld(e.key.keysym.sym, true);
                 if (e.key.repeat) break;
-                if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) input.backPressed = true;
+                if (e.key.keysym.sym == SDLK_AC_BACK) input.backPressed = true;
                 if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
+                if (const std::optional<Key> key = KeyOf(e.key.keysym)) ApplyKeyDown(*key, input);
                 break;
+            case SDL_KEYUP: SetHeld(e.key.keysym.sym, false); break;
+            case SDL_CONTROLLERDEVICEADDED: OpenPad(e.cdevice.which); break;
+            case SDL_CONTROLLERDEVICEREMOVED: ClosePad(e.cdevice.which); break;
+            case SDL_CONTROLLERBUTTONDOWN:
+                if (const std::optional<Key> key = PadKeyOf(e.cbutton.button)) ApplyKeyDown(*key, input);
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_LEFT) padLeft_ = true;
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) padRight_ = true;
+                break;
+            case SDL_CONTROLLERBUTTONUP:
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_LEFT) padLeft_ = false;
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) padRight_ = false;
+                break;
+            case SDL_CONTROLLERAXISMOTION: PadAxis(e.caxis.axis, e.caxis.value, input); break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT && fingerId_ < 0) {
                     touching_ = true;
@@ -297,6 +342,10 @@ public:
                 break;
             case SDL_MOUSEMOTION:
                 if (fingerId_ < 0) MoveFinger(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                if (e.motion.which != SDL_TOUCH_MOUSEID) {
+                    pointerInside_ = true;
+                    pointer_ = ToViewport(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                }
                 break;
             case SDL_FINGERDOWN:
                 // One finger is tracked: the first one down, until it comes up.
@@ -323,6 +372,10 @@ public:
         UpdateViewport();
         input.touching = touching_;
         input.touchViewport = finger_;
+        input.pointerInside = pointerInside_;
+        input.pointerViewport = pointer_;
+        const float keys = SteerFromHeld(leftHeld_ || padLeft_, rightHeld_ || padRight_);
+        input.steer = keys != 0 ? keys : stick_;
         if (screenshotTaken_) input.closeRequested = true;
         frame_.complete = shooting && frames_ + 1 >= options_.screenshotAtFrame;
 
@@ -397,11 +450,146 @@ private:
 
     // Window coordinates (points; on a high-density screen the renderer has more pixels than the window has
     // points) to viewport 0..1, y up; outside the viewport is clamped to its edge.
-    void MoveFinger(float x, float y) {
+    void MoveFinger(float x, float y) { finger_ = ToViewport(x, y); }
+    Vec2 ToViewport(float x, float y) const {
         const float sx = windowW_ > 0 ? static_cast<float>(outW_) / windowW_ : 1;
         const float sy = windowH_ > 0 ? static_cast<float>(outH_) / windowH_ : 1;
         const float px = x * sx - viewport_.x, py = y * sy - viewport_.y;
-        finger_ = {std::clamp(px / viewport_.w, 0.0f, 1.0f), std::clamp(1.0f - py / viewport_.h, 0.0f, 1.0f)};
+        return {std::clamp(px / viewport_.w, 0.0f, 1.0f), std::clamp(1.0f - py / viewport_.h, 0.0f, 1.0f)};
+    }
+
+    // The game's meaning of a key (Shift+Tab goes back); none for the keys it does not use.
+    static std::optional<Key> KeyOf(const SDL_Keysym& k) {
+        switch (k.sym) {
+            case SDLK_LEFT: return Key::Left;
+            case SDLK_RIGHT: return Key::Right;
+            case SDLK_UP: return Key::Up;
+            case SDLK_DOWN: return Key::Down;
+            case SDLK_a: return Key::A;
+            case SDLK_d: return Key::D;
+            case SDLK_TAB: return (k.mod & KMOD_SHIFT) ? Key::ShiftTab : Key::Tab;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER: return Key::Return;
+            case SDLK_SPACE: return Key::Space;
+            case SDLK_p: return Key::P;
+            case SDLK_PAUSE: return Key::Pause;
+            case SDLK_ESCAPE: return Key::Escape;
+            default: return std::nullopt;
+        }
+    }
+    static std::optional<Key> PadKeyOf(Uint8 button) {
+        switch (button) {
+            case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::PadLeft;
+            case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::PadRight;
+            case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::PadUp;
+            case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::PadDown;
+            case SDL_CONTROLLER_BUTTON_A: return Key::PadA;
+            case SDL_CONTROLLER_BUTTON_B: return Key::PadB;
+            case SDL_CONTROLLER_BUTTON_START: return Key::PadStart;
+            default: return std::nullopt;
+        }
+    }
+    void SetHeld(SDL_Keycode key, bool held) {
+        if (key == SDLK_LEFT || key == SDLK_a) leftHeld_ = held;
+        if (key == SDLK_RIGHT || key == SDLK_d) rightHeld_ = held;
+    }
+
+    // A controller plugged in (or there at start): opened until it is pulled out.
+    void OpenPad(int deviceIndex) {
+        if (!SDL_IsGameController(deviceIndex)) return;
+        SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+        if (!pad) return;
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+        if (pads_.count(id)) {
+            SDL_GameControllerClose(pad);
+            return;
+        }
+        pads_[id] = pad;
+    }
+    void ClosePad(SDL_JoystickID id) {
+        auto it = pads_.find(id);
+        if (it == pads_.end()) return;
+        SDL_GameControllerClose(it->second);
+        pads_.erase(it);
+        stick_ = 0;
+        padLeft_ = padRight_ = false;
+    }
+    // The left stick steers in proportion beyond a dead zone; pushed well over, it moves the focus once.
+    void PadAxis(Uint8 axis, Sint16 value, FrameInput& input) {
+        constexpr float kDeadZone = 0.25f, kPushed = 0.6f;
+        const float v = std::clamp(static_cast<float>(value) / 32767.0f, -1.0f, 1.0f);
+        if (axis == SDL_CONTROLLER_AXIS_LEFTX) {
+            stick_ = std::fabs(v) < kDeadZone ? 0.0f : v;
+            const int side = v > kPushed ? 1 : v < -kPushed ? -1 : 0;
+            if (side != stickSideX_ && side != 0) input.navigate = side > 0 ? Navigate::Right : Navigate::Left;
+            stickSideX_ = side;
+        } else if (axis == SDL_CONTROLLER_AXIS_LEFTY) {
+            const int side = v > kPushed ? 1 : v < -kPushed ? -1 : 0;  // SDL's y grows downwards
+            if (side != stickSideY_ && side != 0) input.navigate = side > 0 ? Navigate::Down : Navigate::Up;
+            stickSideY_ = side;
+        }
+    }
+
+    void Rumble(float strength, int milliseconds) override {
+        const Uint16 level = static_cast<Uint16>(std::clamp(strength, 0.0f, 1.0f) * 65535.0f);
+        for (auto& [id, pad] : pads_) SDL_GameControllerRumble(pad, level, level, static_cast<Uint32>(std::max(milliseconds, 0)));
+    }
+
+    // The first window: the remembered place when it still lies on a display, else as large as the
+    // display's usable area allows at 9:16 (never taller), centred; else the size asked for.
+    static WindowPlace FirstPlace(const DesktopOptions& options) {
+        WindowPlace place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                          options.windowWidth, options.windowHeight};
+        if (options.place && options.place->width > 0 && options.place->height > 0) {
+            const WindowPlace& p = *options.place;
+            const SDL_Point centre{p.x + p.width / 2, p.y + p.height / 2};
+            for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+                SDL_Rect usable{};
+                if (SDL_GetDisplayUsableBounds(i, &usable) == 0 && SDL_PointInRect(&centre, &usable))
+                    return WindowPlace{p.x, p.y, std::min(p.width, usable.w), std::min(p.height, usable.h)};
+            }
+        }
+        if (!options.fitDisplay) return place;
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.h <= 0) return place;
+        const WindowPlace fitted = FitInto(usable.w, usable.h);
+        place.width = fitted.width;
+        place.height = fitted.height;
+        return place;
+    }
+    // The largest 9:16 box inside width × height.
+    static WindowPlace FitInto(int width, int height) {
+        int h = height, w = h * 9 / 16;
+        if (w > width) w = width, h = w * 16 / 9;
+        return WindowPlace{0, 0, std::max(w, 1), std::max(h, 1)};
+    }
+    // The title bar and frame count towards the usable height: the whole window fits.
+    void FitBorders() {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0 || top + bottom <= 0) return;
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) != 0) return;
+        const WindowPlace fitted = FitInto(usable.w - left - right, usable.h - top - bottom);
+        SDL_SetWindowSize(window_, fitted.width, fitted.height);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    WindowPlace CurrentPlace() const {
+        WindowPlace p;
+        SDL_GetWindowPosition(window_, &p.x, &p.y);
+        SDL_GetWindowSize(window_, &p.width, &p.height);
+        return p;
+    }
+    void SetIcon(const std::string& file) {
+        // Pictures are SVG: drawn at the size window managers show icons at.
+        SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+        SDL_Surface* icon = rw ? IMG_LoadSizedSVG_RW(rw, kIconPixels, kIconPixels) : nullptr;
+        if (rw) SDL_RWclose(rw);
+        if (!icon) {
+            std::fprintf(stderr, "volley: no window icon from %s: %s\n", file.c_str(), IMG_GetError());
+            return;
+        }
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
     }
 
     void ToggleFullscreen() {
@@ -443,6 +631,14 @@ private:
     int64_t frames_ = 0;
     std::chrono::steady_clock::time_point lastStart_, deadline_, frameStart_;
     FrameLog log_;
+    static constexpr int kIconPixels = 128;
+    std::unique_ptr<UrlOpener> previousOpener_;
+    std::map<SDL_JoystickID, SDL_GameController*> pads_;
+    bool leftHeld_ = false, rightHeld_ = false, padLeft_ = false, padRight_ = false;
+    float stick_ = 0;
+    int stickSideX_ = 0, stickSideY_ = 0;
+    bool pointerInside_ = false;
+    Vec2 pointer_{0.5f, 0.5f};
 };
 
 }  // namespace

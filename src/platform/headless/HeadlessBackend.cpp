@@ -31,8 +31,13 @@ double HeadlessBackend::BeginFrame(FrameInput& input) {
     }
     ++frames_;
     input = pending_;
-    // One-shot events last one frame; the touch stays as it was left.
+    const float keys = SteerFromHeld(leftHeld_, rightHeld_);
+    input.steer = keys != 0 ? keys : stick_;
+    // One-shot events last one frame; the touch and held keys stay as they were left.
     pending_.backPressed = false;
+    pending_.navigate = Navigate::None;
+    pending_.activatePressed = false;
+    pending_.pausePressed = false;
     pending_.closeRequested = false;
     pending_.focused.reset();
     pending_.paused.reset();
@@ -53,6 +58,21 @@ void HeadlessBackend::HoldTouch(Vec2 layout) {
 
 void HeadlessBackend::ReleaseTouch() { pending_.touching = false; }
 void HeadlessBackend::PressBackKey() { pending_.backPressed = true; }
+void HeadlessBackend::PressKey(Key key) { ApplyKeyDown(key, pending_); }
+void HeadlessBackend::HoldKey(Key key) {
+    if (key == Key::Left || key == Key::A || key == Key::PadLeft) leftHeld_ = true;
+    if (key == Key::Right || key == Key::D || key == Key::PadRight) rightHeld_ = true;
+}
+void HeadlessBackend::ReleaseKey(Key key) {
+    if (key == Key::Left || key == Key::A || key == Key::PadLeft) leftHeld_ = false;
+    if (key == Key::Right || key == Key::D || key == Key::PadRight) rightHeld_ = false;
+}
+void HeadlessBackend::SetStick(float x) { stick_ = x; }
+void HeadlessBackend::MovePointer(Vec2 viewport) {
+    pending_.pointerInside = true;
+    pending_.pointerViewport = viewport;
+}
+void HeadlessBackend::PointerLeaves() { pending_.pointerInside = false; }
 void HeadlessBackend::SetFocus(bool focused) { pending_.focused = focused; }
 void HeadlessBackend::SetPaused(bool paused) { pending_.paused = paused; }
 void HeadlessBackend::RequestClose() { pending_.closeRequested = true; }

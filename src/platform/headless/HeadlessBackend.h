@@ -36,6 +36,12 @@ public:
     void HoldTouchViewport(Vec2 viewport);   // the same in viewport coordinates
     void ReleaseTouch();
     void PressBackKey();                     // the back key goes down in the next frame only
+    void PressKey(Key key);                  // a key or pad control goes down (and up) in the next frame
+    void HoldKey(Key key);                   // held from the next frame until ReleaseKey: steering
+    void ReleaseKey(Key key);
+    void SetStick(float x);                  // the gamepad's stick across, -1..1 (0: centred)
+    void MovePointer(Vec2 viewport);         // the mouse over the window, no button held
+    void PointerLeaves();
     void SetFocus(bool focused);
     void SetPaused(bool paused);
     void RequestClose();
@@ -55,6 +61,8 @@ private:
     Engine* engine_ = nullptr;
     Renderer* renderer_ = nullptr;
     FrameInput pending_;
+    bool leftHeld_ = false, rightHeld_ = false;
+    float stick_ = 0;
     bool started_ = false;
     double wallStart_ = 0;
     long long frames_ = 0;
