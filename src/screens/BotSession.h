@@ -3,7 +3,8 @@
 // hit area, lets the autopilot steer, watches the revive ad on the first crash of a run and
 // declines later offers, reads the result and retries (home after the last run). After a run that
 // leaves enough coins for a booster level it goes home, buys the cheapest level on the booster
-// screen and starts the next run from the title. After the last run it quits through the quit
+// screen and starts the next run from the title. The first result of a session is shared once
+// (Select_Share). After the last run it quits through the quit
 // popup, which saves first. Every press is a touch of the simulated finger at the button's hit
 // area, so the bot presses exactly what a player could.
 //
@@ -64,7 +65,7 @@ private:
     void ClaimOfflineReward();
 
     // The popup or overlay in front of the screen.
-    enum class Front { None, AdBreak, Notice, Dialog, Quit, Pause, OfflineReward, CoinReward };
+    enum class Front { None, AdBreak, Notice, Dialog, Quit, Pause, OfflineReward, CoinReward, Permission };
     static const char* FrontName(Front front);
     static const char* StepName(Step step);
     // What the bot sees in front of it; a change is progress.
@@ -97,6 +98,7 @@ private:
     int32_t crashesThisRun_ = 0;
     int64_t runFrames_ = 0;
     bool resultSeen_ = false;
+    bool sharedThisSession_ = false;  // the share button was pressed on a result
     bool wantBooster_ = false;
     bool boughtThisVisit_ = false;
     int pressPhase_ = 0;

@@ -32,6 +32,8 @@ public:
         eUIState_Booster,
         eUIState_Notice,
         eUIState_Dialog,
+        // The first-start notice (a popup in front of everything, before loading).
+        eUIState_Permission,
     };
     static const char* StateName(eUIState state);
     static bool IsPopupState(eUIState state);

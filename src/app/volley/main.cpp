@@ -18,6 +18,7 @@
 #include "platform/Backend.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Picture.h"
 #include "platform/Resources.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
@@ -100,6 +101,9 @@ int main(int argc, char** argv) {
         }
         SetFatalErrorPresenter(&platform::ShowDesktopMessageBox);
     }
+
+    // The share picture is drawn by the software path, window or not.
+    platform::SetPictureWriter(platform::CreateSoftwarePictureWriter());
 
     platform::Engine engine(*backend);
     CalendarService calendar;
