@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ServerClock.h"
+#include "Promotions.h"
 #include "ServerOptions.h"
 #include "SkinCatalog.h"
 #include "Tokens.h"
@@ -40,6 +41,7 @@ private:
     SkinCatalog catalog_;
     TokenIssuer tokens_;
     ServerClock clock_;
+    Promotions promotions_;
     std::unique_ptr<httplib::SSLServer> http_;
 };
 

@@ -49,6 +49,7 @@ std::string ApplyConfig(const std::filesystem::path& file, ServerOptions& option
         else if (key == "tokenSecretFile") ok = path(value, options.tokenSecretFile);
         else if (key == "databaseFile") ok = path(value, options.databaseFile);
         else if (key == "resourcesDir") ok = path(value, options.resourcesDir);
+        else if (key == "promotionsFile") ok = path(value, options.promotionsFile);
         else if (key == "maxBodyBytes") ok = integer(value, 1024, 64ll * 1024 * 1024, options.maxBodyBytes);
         else if (key == "tokenValidDays") ok = integer(value, 1, 3650, options.tokenValidDays);
         else if (key == "threads") ok = integer(value, 1, 256, options.threads);
@@ -69,7 +70,7 @@ const char* ServerUsage() {
            "  --help            show this text\n"
            "  --config FILE     settings file (JSON): port, bindAddress, dataDir, certificateFile, keyFile,\n"
            "                    tokenSecretFile, databaseFile, resourcesDir, maxBodyBytes, tokenValidDays, threads,\n"
-           "                    accessLog\n"
+           "                    accessLog, promotionsFile\n"
            "  --data-dir DIR    where the store, token secret and certificate live\n"
            "                    (default: skyvolley-server/ in $XDG_DATA_HOME or ~/.local/share)\n"
            "  --port N          port to listen on (default 8443; 0 picks a free one)\n"
@@ -145,6 +146,7 @@ ParsedOptions ParseServerOptions(int argc, const char* const argv[]) {
     inData(options.keyFile, "server-key.pem");
     inData(options.tokenSecretFile, "token-secret");
     inData(options.databaseFile, "volley-server.db");
+    inData(options.promotionsFile, "promotions.json");
     // Left empty, the program finds the data set installed with it.
     if (!options.resourcesDir.empty() && options.resourcesDir.is_relative())
         options.resourcesDir = options.dataDir / options.resourcesDir;

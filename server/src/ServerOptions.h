@@ -28,6 +28,9 @@ struct ServerOptions {
     int threads = 64;                       // request handler threads; each open connection holds one
     std::optional<ServerTime> clockStart;   // `--clock`: the calendar's start
     std::vector<std::string> products = {ClientConstants::ProductCode};
+    // The cross-promotions offered (see Promotions.h); default promotions.json in the data folder,
+    // absent: nothing is promoted.
+    std::filesystem::path promotionsFile;
 };
 
 struct ParsedOptions {

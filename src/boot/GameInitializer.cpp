@@ -106,8 +106,15 @@ void GameInitializer::Awake() {
     AdsManager::InitializeFromAwake(std::move(ads));
     // 6. Analytics.
     AnalyticsManager::InitializeFromAwake();
-    // 7. Cross-promotion.
-    CrossPromotionManager::InitializeOnAwake();
+    // 7. Cross-promotion: asked only where the game talks to its servers. The browser hook is the
+    //    engine's URL service once there is one; until then a click's link is logged.
+    if (network_) {
+        CrossPromotionManager::Hooks promotion;
+        promotion.deviceId = data_->DeviceIdentifier();
+        CrossPromotionManager::InitializeOnAwake(std::move(promotion));
+    } else {
+        Log::Notice("[CrossPromotionManager] NO ADS (offline)");
+    }
     // 9. Sound.
     soundManager.Initialize();
     GamePlayManager::Instance()->SetEventSink([](std::string_view name) { AnalyticsManager::SendEvent(name); });
@@ -121,6 +128,7 @@ void GameInitializer::Awake() {
 
 void GameInitializer::PollFrame() {
     if (network_) NetworkAPI::Update(platform::Time::unscaledDeltaTime());
+    CrossPromotionManager::Update();
     if (data_ && data_->HasUnsavedProgress() && ++framesSinceSaveRetry_ >= kSaveRetryFrames) {
         framesSinceSaveRetry_ = 0;
         data_->RetryPendingSaves();
@@ -147,6 +155,7 @@ void GameInitializer::ShowSaveNoticeWhenFree() {
 }
 
 void GameInitializer::OnDestroy() {
+    CrossPromotionManager::Shutdown();
     if (polling_) {
         if (platform::Engine* engine = platform::Engine::TryCurrent()) engine->RemoveFrameService(*this);
         polling_ = false;

@@ -91,6 +91,7 @@ void TitleUIManager::Awake() {
     if (objTitlePlane) planeHome_ = objTitlePlane->localPosition();
     screens::OnClick(r, "PlayButton", [this] { OnClicked_PlayButton(); });
     screens::OnClick(r, "BoosterButton", [this] { OnClicked_BoosterButton(); });
+    screens::OnClick(r, "CrossPromotion", [this] { OnClicked_CrossPromotion(); });
     screens::OnClick(r, "FreeCoinButton", [this] { ClickFreeCoinBtn(); });
     screens::OnClick(r, "LimitedGiftButton", [this] { OnClicked_LimitedGiftButton(); });
     screens::OnClick(r, "OfflineReward/ClaimButton", [this] { GetOffLineCoin(); });
@@ -149,6 +150,7 @@ void TitleUIManager::Initialize() {
     const bool promotion = CrossPromotionManager::IsAdsExist();
     screens::Show(objCrossPromotion, promotion);
     if (promotion) {
+        screens::SetText(screens::LabelAt(objCrossPromotion, "Label"), CrossPromotionManager::Current()->Title);
         WebViewController::ShowOnlyWebview(true);
         if (objCrossPromotion) objCrossPromotion->SetLocalPosition({-190, -524});
         if (objAdventureBtn) objAdventureBtn->SetLocalPosition({190, -524});
@@ -506,4 +508,10 @@ platform::Task TitleUIManager::NetworkCheck() {
         if (data) data->InitializeAfterAuthenticate("", [] { Log::Notice("[TitleUIManager] signed in after going online"); });
         co_return;
     }
+}
+
+void TitleUIManager::OnClicked_CrossPromotion() {
+    const std::optional<CrossPromotion>& promotion = CrossPromotionManager::Current();
+    if (!promotion) return;
+    CrossPromotionManager::OnClicked(CrossPromotionInfo{promotion->TargetPID, promotion->Link});
 }

@@ -104,6 +104,7 @@ public:
         if (!launch_.serverOrigin.empty()) {
             settings.serverAddress = launch_.serverOrigin;
             settings.serverCaFile = launch_.serverCaFile;
+            settings.crossPromotionAddress = launch_.serverOrigin;
         }
         DeploymentSettings::Install(settings);
         NetworkAPI::UseClient(nullptr);

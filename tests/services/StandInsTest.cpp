@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "ServicesWorld.h"
-#include "services/CrossPromotionManager.h"
 #include "services/PermissionManager.h"
 #include "services/SocialManager.h"
 
@@ -24,8 +23,6 @@ TEST(StandIns, AnswerAsAGuestWithOneLogLineEach) {
         {"ShowAchievementUI", [] { SocialManager::ShowAchievementUI(); }},
         {"UnlockAchievement", [] { SocialManager::UnlockAchievement("achievement_first_flight"); }},
         {"CheckAllPermissions", [&] { PermissionManager::CheckAllPermissions([&] { ++done; }); }},
-        {"InitializeOnAwake", [] { CrossPromotionManager::InitializeOnAwake(); }},
-        {"ShowOnlyWebview", [] { WebViewController::ShowOnlyWebview(true); }},
     };
     for (const auto& [name, call] : calls) {
         LogLines log;
@@ -39,6 +36,4 @@ TEST(StandIns, AnswerAsAGuestWithOneLogLineEach) {
     EXPECT_EQ(fail, 1) << "sign-in fails at once, so loading goes on as a guest";
     EXPECT_EQ(done, 2) << "sign-out and the permission request continue at once";
     EXPECT_EQ(notices, 2) << "a guest asking for the leaderboard or achievements is told to sign in";
-    EXPECT_FALSE(CrossPromotionManager::IsChecking()) << "loading never waits for the promotion";
-    EXPECT_FALSE(CrossPromotionManager::IsAdsExist());
 }
