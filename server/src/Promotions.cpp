@@ -1,6 +1,7 @@
 #include "Promotions.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 

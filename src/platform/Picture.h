@@ -51,8 +51,8 @@ class PictureWriter {
 public:
     virtual ~PictureWriter() = default;
     // Draws `picture` and writes it to `file` as a PNG (the folder must exist). Returns an empty string on
-    // success, else what went wrong in words for a log and a notice. A missing sprite is drawn as nothing
-    // and reported in the same way only when nothing at all could be drawn.
+    // success, else what went wrong in words for a log and a notice. A layer that cannot be drawn (a
+    // missing sprite or font) is left out and named on standard error; the picture is still written.
     virtual std::string WritePng(const PictureDescription& picture, const std::filesystem::path& file) = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "services/CrossPromotionManager.h"
 
+#include <cctype>
 #include <ctime>
 
 #include <nlohmann/json.hpp>

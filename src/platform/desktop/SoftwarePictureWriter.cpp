@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -71,7 +72,8 @@ public:
         SDL_RenderPresent(renderer.get());
         renderer.reset();
         if (IMG_SavePNG(canvas.get(), file.c_str()) != 0) return "cannot write " + file.string() + ": " + IMG_GetError();
-        (void)problems;  // a layer that could not be drawn leaves the rest of the picture as it is
+        // A layer that could not be drawn is left out; the rest of the picture stands.
+        if (!problems.empty()) std::cerr << "volley: the share picture lacks a part: " << problems << '\n';
         return {};
     }
 
