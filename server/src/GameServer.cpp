@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <charconv>
 #include <condition_variable>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <cstdio>
 #include <deque>
 #include <iostream>
@@ -107,6 +110,13 @@ private:
     bool stopping_ = false;
 };
 
+Promotions LoadPromotions(const std::filesystem::path& file) {
+    std::string problem;
+    Promotions promotions = Promotions::Load(file, problem);
+    if (!problem.empty()) std::cerr << "volley-server: " << problem << '\n';
+    return promotions;
+}
+
 // A new player owns the default plane and bullet, as the game itself assumes.
 Progress NewProgress() {
     Progress progress;
@@ -175,6 +185,7 @@ GameServer::GameServer(const ServerOptions& options, std::unique_ptr<UserStore> 
       catalog_(std::move(catalog)),
       tokens_(std::move(tokens)),
       clock_(clock),
+      promotions_(LoadPromotions(options.promotionsFile)),
       http_(std::make_unique<Listener>(options.certificateFile.c_str(), options.keyFile.c_str())),
       connections_(std::make_shared<ConnectionCounter>(options.maxConnectionsPerAddress)) {
     const auto threads = static_cast<size_t>(options_.threads);
@@ -280,6 +291,40 @@ void GameServer::Routes() {
         if (index != 0 && index != user.server.UserIndex)
             throw RequestError{409, "the record index does not match this player's record"};
     };
+
+    // The cross-promotion check, and with "view=view" the report of a click on the promotion. The device's
+    // local time "t" is checked for its form only.
+    http_->Get("/crosspromotion", guarded([this, checkProduct](const Request& request) {
+        const std::string pid = request.get_param_value("pid");
+        checkProduct(pid);
+        CheckId(request.get_param_value("uuid"), "the device id");
+        const std::string market = request.get_param_value("market");
+        if (market.empty() || market.size() > 32 ||
+            !std::all_of(market.begin(), market.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }))
+            throw RequestError{400, "the market must be 1 to 32 lower-case letters or digits"};
+        const std::string t = request.get_param_value("t");
+        if (t.size() != 14 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            throw RequestError{400, "t must be the local time as yyyyMMddHHmmss"};
+        if (request.has_param("view")) {
+            const std::string vpid = request.get_param_value("vpid");
+            if (vpid.size() > 128) throw RequestError{400, "vpid must be at most 128 characters"};
+            return std::string();
+        }
+        return promotions_.AnswerFor(pid, market);
+    }));
+    // A promotion's picture that the server keeps itself.
+    http_->Get(R"(/crosspromotion/image/([^/]+))", [this](const Request& request, Response& response) {
+        const std::optional<std::filesystem::path> file = promotions_.ImageFile(request.matches[1].str());
+        std::ifstream in = file ? std::ifstream(*file, std::ios::binary) : std::ifstream();
+        if (!file || !in) {
+            response.status = 404;
+            return;
+        }
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        const std::string ext = file->extension().string();
+        response.set_content(bytes.str(), ext == ".png" ? "image/png" : ext == ".jpg" ? "image/jpeg" : "image/svg+xml");
+    });
 
     http_->Get(R"(/jwttoken/([^/]+)/([^/]+))", guarded([this, checkProduct](const Request& request) {
         const std::string product = request.matches[1], id = request.matches[2];

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ServerClock.h"
+#include "Promotions.h"
 #include "ServerOptions.h"
 #include "SkinCatalog.h"
 #include "Tokens.h"
@@ -42,6 +43,7 @@ private:
     SkinCatalog catalog_;
     TokenIssuer tokens_;
     ServerClock clock_;
+    Promotions promotions_;
     std::unique_ptr<httplib::SSLServer> http_;
     std::shared_ptr<ConnectionCounter> connections_;
 };

@@ -52,6 +52,7 @@ std::string ApplyConfig(const std::filesystem::path& file, ServerOptions& option
             ok = value.is_string() && !value.get<std::string>().empty();
             if (ok) options.databaseUrl = value.get<std::string>();
         } else if (key == "resourcesDir") ok = path(value, options.resourcesDir);
+        else if (key == "promotionsFile") ok = path(value, options.promotionsFile);
         else if (key == "maxBodyBytes") ok = integer(value, 1024, 64ll * 1024 * 1024, options.maxBodyBytes);
         else if (key == "tokenValidDays") ok = integer(value, 1, 3650, options.tokenValidDays);
         else if (key == "threads") ok = integer(value, 1, 4096, options.threads);
@@ -79,7 +80,7 @@ const char* ServerUsage() {
            "                    tokenSecretFile, databaseFile, databaseUrl, resourcesDir, maxBodyBytes,\n"
            "                    tokenValidDays, threads, accessLog, maxConnectionsPerAddress,\n"
            "                    readTimeoutSeconds, keepAliveSeconds, deferAcceptSeconds,\n"
-           "                    databaseConnections\n"
+           "                    databaseConnections, promotionsFile\n"
            "  --data-dir DIR    where the store, token secret and certificate live\n"
            "                    (default: skyvolley-server/ in $XDG_DATA_HOME or ~/.local/share)\n"
            "  --port N          port to listen on (default 8443; 0 picks a free one)\n"
@@ -166,6 +167,7 @@ ParsedOptions ParseServerOptions(int argc, const char* const argv[]) {
     inData(options.keyFile, "server-key.pem");
     inData(options.tokenSecretFile, "token-secret");
     inData(options.databaseFile, "volley-server.db");
+    inData(options.promotionsFile, "promotions.json");
     // Left empty, the program finds the data set installed with it.
     if (!options.resourcesDir.empty() && options.resourcesDir.is_relative())
         options.resourcesDir = options.dataDir / options.resourcesDir;

@@ -41,6 +41,9 @@ struct ServerOptions {
     // PostgreSQL connections per node at most. Not `threads`: most connection threads are waiting on their
     // players, and PostgreSQL's own connection limit (100 by default) is shared by every node.
     int databaseConnections = 32;
+    // The cross-promotions offered (see Promotions.h); default promotions.json in the data folder,
+    // absent: nothing is promoted.
+    std::filesystem::path promotionsFile;
 };
 
 struct ParsedOptions {

@@ -12,6 +12,7 @@
 #include "platform/Resources.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
+#include "platform/UrlOpener.h"
 #include "player/DataManager.h"
 #include "player/PlayerPreferences.h"
 #include "player/ServerSync.h"
@@ -128,8 +129,16 @@ void GameInitializer::Awake() {
     HouseAdNetwork::SetShowcaseHandler([](const HouseAdShowcase& showcase) { OpenShowcasedItem(showcase.id); });
     // 6. Analytics.
     AnalyticsManager::InitializeFromAwake();
-    // 7. Cross-promotion.
-    CrossPromotionManager::InitializeOnAwake();
+    // 7. Cross-promotion: asked only where the game talks to its servers; a click opens the link in the
+    //    browser through the engine's URL service (web addresses only).
+    if (network_) {
+        CrossPromotionManager::Hooks promotion;
+        promotion.deviceId = data_->DeviceIdentifier();
+        promotion.openLink = [](const std::string& link) { platform::OpenUrl(link); };
+        CrossPromotionManager::InitializeOnAwake(std::move(promotion));
+    } else {
+        Log::Notice("[CrossPromotionManager] NO ADS (offline)");
+    }
     // 9. Sound.
     soundManager.Initialize();
     GamePlayManager::Instance()->SetEventSink([](std::string_view name) { AnalyticsManager::SendEvent(name); });
@@ -143,6 +152,7 @@ void GameInitializer::Awake() {
 
 void GameInitializer::PollFrame() {
     if (network_) NetworkAPI::Update(platform::Time::unscaledDeltaTime());
+    CrossPromotionManager::Update();
     if (data_ && data_->HasUnsavedProgress() && ++framesSinceSaveRetry_ >= kSaveRetryFrames) {
         framesSinceSaveRetry_ = 0;
         data_->RetryPendingSaves();
@@ -169,6 +179,7 @@ void GameInitializer::ShowSaveNoticeWhenFree() {
 }
 
 void GameInitializer::OnDestroy() {
+    CrossPromotionManager::Shutdown();
     if (polling_) {
         if (platform::Engine* engine = platform::Engine::TryCurrent()) engine->RemoveFrameService(*this);
         polling_ = false;

@@ -105,7 +105,9 @@
     X(UI_Setting_EffectVolume, 97) \
     X(UI_Setting_PointerFollow, 98) \
     X(UI_Setting_PauseOnFocusLoss, 99) \
-    X(UI_Setting_Guest, 100)
+    X(UI_Setting_Guest, 100) \
+    X(UI_Notice_Share_Saved, 101) \
+    X(UI_Notice_Share_Failed, 102)
 SV_DECLARE_ENUM(ConstStringEnum, SV_CONST_STRING_ENUM)
 
-inline constexpr int32_t kConstStringEnumCount = 101;
+inline constexpr int32_t kConstStringEnumCount = 103;

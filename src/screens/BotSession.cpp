@@ -20,6 +20,7 @@
 #include "player/DataManager.h"
 #include "player/UserDataManager.h"
 #include "registry/GameInstance.h"
+#include "screens/AndroidPermissionUIManager.h"
 #include "screens/BoosterUIManager.h"
 #include "screens/ContinueUIManager.h"
 #include "screens/CustomUIManager.h"
@@ -61,6 +62,7 @@ const char* BotSession::FrontName(Front front) {
         case Front::Pause: return "pause menu";
         case Front::OfflineReward: return "offline reward";
         case Front::CoinReward: return "coin reward";
+        case Front::Permission: return "first-start notice";
     }
     return "?";
 }
@@ -134,6 +136,10 @@ bool BotSession::HandlePopups() {
         return true;
     }
     if (ui->NowState() == UIManager::eUIState_Dialog) return true;  // nothing of the bot's asks one
+    if (ui->NowState() == UIManager::eUIState_Permission) {
+        Press(AndroidPermissionUIManager::Instance()->Root(), "Popup/AgreeButton");
+        return true;
+    }
     return false;
 }
 
@@ -281,6 +287,7 @@ BotSession::Sight BotSession::Look() const {
     if (AdsManager::IsShowingAd()) sight.front = Front::AdBreak;
     else if (ui->NowState() == UIManager::eUIState_Notice) sight.front = Front::Notice;
     else if (ui->NowState() == UIManager::eUIState_Dialog) sight.front = Front::Dialog;
+    else if (ui->NowState() == UIManager::eUIState_Permission) sight.front = Front::Permission;
     else if (ui->NowState() == UIManager::eUIState_Quit) sight.front = Front::Quit;
     else if (ui->NowState() == UIManager::eUIState_Pause) sight.front = Front::Pause;
     else if (ui->NowState() == UIManager::eUIState_Title && title->IsOfflinePopupShown()) sight.front = Front::OfflineReward;
@@ -360,6 +367,9 @@ void BotSession::TakeWayOut(const Sight& sight) {
             pressed = Press(TitleUIManager::Instance()->Root(), "OfflineReward/ClaimButton");
             break;
         case Front::CoinReward: pressed = true; break;  // it goes by itself
+        case Front::Permission:
+            pressed = Press(AndroidPermissionUIManager::Instance()->Root(), "Popup/CancelButton");
+            break;
         case Front::None: break;
     }
     if (sight.front != Front::None) {
@@ -505,6 +515,11 @@ void BotSession::Update() {
         }
         case Step::Playing: {
             runFrames_ += 1;
+            if (ui->NowState() == UIManager::eUIState_Notice && ui->ScreenState() == UIManager::eUIState_Result) {
+                // The share's notice (where the picture went): read, then OK.
+                Press(NoticeUIManager::Instance()->Root(), "Popup/OKButton");
+                return;
+            }
             if (ui->NowState() == UIManager::eUIState_Notice) {
                 // No ad could be shown: the notice goes, and the offer is declined below.
                 Press(NoticeUIManager::Instance()->Root(), "Popup/OKButton");
@@ -534,6 +549,14 @@ void BotSession::Update() {
                 resultSeen_ = true;
                 OnResult();
                 waitFrames_ = 30;  // a look at the result, as a player takes
+                return;
+            }
+            if (!sharedThisSession_) {
+                // The first result of a session is shared once, so every session draws the share picture.
+                if (Press(result->Root(), "ShareButton")) {
+                    sharedThisSession_ = true;
+                    waitFrames_ = 30;
+                }
                 return;
             }
             if (runsPlayed_ >= runs_) {

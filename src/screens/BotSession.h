@@ -3,8 +3,8 @@
 // hit area, lets the autopilot steer, watches the revive ad on the first crash of a run and
 // declines later offers, reads the result and retries (home after the last run). After a run that
 // leaves enough coins for a booster level it goes home, buys the cheapest level on the booster
-// screen and starts the next run from the title. After the last run it quits through the quit
-// popup, which saves first.
+// screen and starts the next run from the title. The first result of a session is shared once
+// (Select_Share). After the last run it quits through the quit popup, which saves first.
 //
 // After a run that leaves enough coins for the cheapest plane it does not own (else the cheapest
 // bullet), sold for coins, it goes home, opens the customization screen, buys that item on its
@@ -80,7 +80,7 @@ private:
     void ClaimOfflineReward();
 
     // The popup or overlay in front of the screen.
-    enum class Front { None, AdBreak, Notice, Dialog, Quit, Pause, OfflineReward, CoinReward };
+    enum class Front { None, AdBreak, Notice, Dialog, Quit, Pause, OfflineReward, CoinReward, Permission };
     static const char* FrontName(Front front);
     static const char* StepName(Step step);
     // What the bot sees in front of it; a change is progress.
@@ -113,6 +113,7 @@ private:
     int32_t crashesThisRun_ = 0;
     int64_t runFrames_ = 0;
     bool resultSeen_ = false;
+    bool sharedThisSession_ = false;  // the share button was pressed on a result
     bool wantBooster_ = false;
     bool wantSkin_ = false;
     bool skinTurn_ = false;  // the next shopping is for an item (the kinds take turns)

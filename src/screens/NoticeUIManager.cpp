@@ -51,3 +51,7 @@ void NoticeUIManager::ClickOK() {
     callback = nullptr;
     if (action) action();
 }
+
+void NoticeUIManager::SetMessageText(std::string text) {
+    if (open_) screens::SetText(screens::LabelAt(objNoticeUI, "Popup/Message"), std::move(text));
+}

@@ -3,6 +3,7 @@
 // The no-connection icon shows only with the offline notice.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "base/Singleton.h"
 #include "data/ConstStringEnum.h"
@@ -12,6 +13,8 @@ public:
     void Initialize(ConstStringEnum eStrMessage, int32_t bgNumber, ConstStringEnum eStrTitle,
                     std::function<void()> callback = {});
     void ClickOK();
+    // Replaces the message of the notice on show (a message with the place of a file in it).
+    void SetMessageText(std::string text);
     void HideRoot();
 
     bool IsShown() const;

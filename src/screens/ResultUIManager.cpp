@@ -14,12 +14,15 @@
 #include "registry/GameInstance.h"
 #include "screens/CoinUIManager.h"
 #include "screens/ContinueUIManager.h"
+#include "net/DeploymentSettings.h"
 #include "screens/LoadingUIManager.h"
+#include "screens/NoticeUIManager.h"
 #include "screens/PlayUIManager.h"
 #include "screens/ScreenUtil.h"
 #include "screens/TitleUIManager.h"
 #include "screens/UIManager.h"
 #include "services/AnalyticsManager.h"
+#include "services/ShareManager.h"
 #include "services/SocialManager.h"
 
 namespace {
@@ -136,6 +139,27 @@ void ResultUIManager::ClickRankBtn() {
 
 void ResultUIManager::ClickShareBtn() {
     AnalyticsManager::SendEvent(AnalyticsEventType::Select_Share);
-    // Sharing a picture of the result comes with the sharing service's screen work.
-    Log::Notice("[ResultUIManager] share {0}", GamePlayManager::Instance()->nNowScore());
+    const GamePlayManager* gm = GamePlayManager::Instance();
+    const int64_t score = gm->nNowScore();
+    const std::string text = Format(screens::Text(ConstStringEnum::UI_Result_Share), score) +
+                             Format("\n{0}\n", DeploymentSettings::Current().shareLink);
+    SharePicture picture;
+    picture.stageText = Format(screens::Text(ConstStringEnum::UI_StageFormat), gm->nGameStage());
+    picture.score = score;
+    if (GameInstance* registry = GameInstance::TryInstance(); registry && gm->PlaneSpec()) {
+        const std::string sprite = registry->customizeSpecPlaneManager().FindSpriteById(gm->PlaneSpec()->UniqueID);
+        if (!sprite.empty()) picture.planeSprite = "sprites/" + sprite;
+    }
+    const ShareOutcome outcome = ShareManager::ShareImageAndText(picture, "Sky Volley", text);
+    // The player is told where the picture went, or that it could not be written; the game goes on.
+    NoticeUIManager* notice = NoticeUIManager::Instance();
+    if (outcome.saved) {
+        notice->Initialize(ConstStringEnum::UI_Notice_Share_Saved, 1, ConstStringEnum::UI_Notice_Title);
+        notice->SetMessageText(Format(screens::Text(ConstStringEnum::UI_Notice_Share_Saved), outcome.file.string()));
+    } else {
+        notice->Initialize(ConstStringEnum::UI_Notice_Share_Failed, 1, ConstStringEnum::UI_Notice_Title);
+        const std::string where = outcome.folder.empty() ? std::string("-") : outcome.folder.string();
+        notice->SetMessageText(Format(screens::Text(ConstStringEnum::UI_Notice_Share_Failed), where));
+    }
+    Log::Notice("[ResultUIManager] share {0}: {1}", score, outcome.saved ? outcome.file.string() : outcome.error);
 }

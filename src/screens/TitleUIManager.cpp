@@ -96,6 +96,7 @@ void TitleUIManager::Awake() {
     if (objTitlePlane) planeHome_ = objTitlePlane->localPosition();
     screens::OnClick(r, "PlayButton", [this] { OnClicked_PlayButton(); });
     screens::OnClick(r, "BoosterButton", [this] { OnClicked_BoosterButton(); });
+    screens::OnClick(r, "CrossPromotion", [this] { OnClicked_CrossPromotion(); });
     screens::OnClick(r, "FreeCoinButton", [this] { ClickFreeCoinBtn(); });
     screens::OnClick(r, "LimitedGiftButton", [this] { OnClicked_LimitedGiftButton(); });
     screens::OnClick(r, "CustomButton", [this] { ClickCustomBtn(); });
@@ -160,6 +161,7 @@ void TitleUIManager::Initialize() {
     const bool promotion = CrossPromotionManager::IsAdsExist();
     screens::Show(objCrossPromotion, promotion);
     if (promotion) {
+        screens::SetText(screens::LabelAt(objCrossPromotion, "Label"), CrossPromotionManager::Current()->Title);
         WebViewController::ShowOnlyWebview(true);
         if (objCrossPromotion) objCrossPromotion->SetLocalPosition({-190, -524});
         if (objAdventureBtn) objAdventureBtn->SetLocalPosition({190, -524});
@@ -532,4 +534,10 @@ void TitleUIManager::ClickSettingBtn() {
     if (starting_ || UIManager::Instance()->NowState() != UIManager::eUIState_Title) return;
     UIManager::Instance()->LeaveState(UIManager::eUIState_Title);
     SettingUIManager::Instance()->Initialize();
+}
+
+void TitleUIManager::OnClicked_CrossPromotion() {
+    const std::optional<CrossPromotion>& promotion = CrossPromotionManager::Current();
+    if (!promotion) return;
+    CrossPromotionManager::OnClicked(CrossPromotionInfo{promotion->TargetPID, promotion->Link});
 }

@@ -21,6 +21,8 @@ public:
 
     void OnClicked_PlayButton();
     void OnClicked_BoosterButton();
+    // The promotion banner: reports the view and opens the promoted link.
+    void OnClicked_CrossPromotion();
     void ClickFreeCoinBtn();
     void GetOffLineCoin();
     void GetOffLineCoinRatio();

@@ -10,6 +10,7 @@
 #include "platform/Screen.h"
 #include "platform/Widgets.h"
 #include "presentation/BGUIManager.h"
+#include "screens/AndroidPermissionUIManager.h"
 #include "screens/BoosterUIManager.h"
 #include "screens/CoinUIManager.h"
 #include "screens/ContinueUIManager.h"
@@ -27,7 +28,7 @@
 #include "screens/ShopUIManager.h"
 #include "screens/TitleUIManager.h"
 #include "services/AdsManager.h"
-#include "services/PermissionManager.h"
+#include "services/CrossPromotionManager.h"
 
 namespace {
 
@@ -108,14 +109,14 @@ const char* UIManager::StateName(eUIState state) {
     static const char* const names[] = {"None",    "Loading", "Title",  "Playing", "Pause",
                                         "Continue", "Result", "Setting", "Language", "Custom",
                                         "Shop",    "Quit",    "Booster", "Notice",  "Dialog",
-                                        "PlaneDetail", "BulletDetail"};
+                                        "PlaneDetail", "BulletDetail", "Permission"};
     const auto index = static_cast<size_t>(state);
     return index < std::size(names) ? names[index] : "?";
 }
 
 bool UIManager::IsPopupState(eUIState state) {
     return state == eUIState_Notice || state == eUIState_Dialog || state == eUIState_Quit ||
-           state == eUIState_PlaneDetail || state == eUIState_BulletDetail;
+           state == eUIState_PlaneDetail || state == eUIState_BulletDetail || state == eUIState_Permission;
 }
 
 UIManager* UIManager::Instance() {
@@ -158,11 +159,12 @@ void UIManager::InitializeFromAwake() {
         BulletDetailUIManager::Instance();
         SettingUIManager::Instance();
         LanguageUIManager::Instance();
+        AndroidPermissionUIManager::Instance();
     }
     SetSafeArea();
-    // The permission notice runs the rest at once when the question counts as answered (always on
-    // a desktop); the player is a guest until game-services sign-in exists.
-    PermissionManager::Initialize([] { UIManager::Instance()->ScreensReady(); });
+    // The first-start notice runs the rest at once when it was answered before, else after its
+    // buttons; the player is a guest until game-services sign-in exists.
+    AndroidPermissionUIManager::Instance()->Initialize([] { UIManager::Instance()->ScreensReady(); });
 }
 
 void UIManager::ScreensReady() {
@@ -287,7 +289,7 @@ void UIManager::BackKeyAction() {
             QuitUIManager::Instance()->Initialize();
             break;
         case eUIState_Title:
-            // The cross-promotion view would be hidden here; it does not exist yet.
+            WebViewController::ShowOnlyWebview(false);
             QuitUIManager::Instance()->Initialize();
             break;
         case eUIState_Playing:
@@ -310,6 +312,9 @@ void UIManager::BackKeyAction() {
             break;
         case eUIState_Dialog:
             if (DialogUIManager* dialog = DialogUIManager::Instance()) dialog->OnClicked_CancelButton();
+            break;
+        case eUIState_Permission:
+            AndroidPermissionUIManager::Instance()->OnClicked_CancelButton();
             break;
         case eUIState_Custom:
             CustomUIManager::Instance()->ClickBackBtn();

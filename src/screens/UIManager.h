@@ -34,6 +34,8 @@ public:
         eUIState_Dialog,
         eUIState_PlaneDetail,
         eUIState_BulletDetail,
+        // The first-start notice (a popup in front of everything, before loading).
+        eUIState_Permission,
     };
     static const char* StateName(eUIState state);
     static bool IsPopupState(eUIState state);

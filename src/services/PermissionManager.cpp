@@ -2,12 +2,8 @@
 
 #include "base/Log.h"
 
-void PermissionManager::Initialize(std::function<void()> callback) {
-    Log::Notice("[PermissionManager] Initialize: nothing to ask on this device, going on");
-    if (callback) callback();
-}
-
+// A desktop has no run-time permissions: nothing is requested.
 void PermissionManager::CheckAllPermissions(std::function<void()> action) {
-    Log::Notice("[PermissionManager] CheckAllPermissions: none needed");
+    Log::Notice("AndroidPermissionManager : Initialized");
     if (action) action();
 }

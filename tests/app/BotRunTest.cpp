@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -74,7 +75,8 @@ TEST(BotRun, SameSeedSameLinesOnEveryFreshDataFolder) {
 TEST(BotRun, SessionsDaysApartClaimTheOfflineRewardAndPlayTheirRuns) {
     TempDir home;  // no server certificate, settings or player files of this machine's user
     TempDir data;
-    const std::vector<std::string> env = {"XDG_DATA_HOME=" + home.str(), "XDG_CONFIG_HOME=" + home.str()};
+    const std::vector<std::string> env = {"XDG_DATA_HOME=" + home.str(), "XDG_CONFIG_HOME=" + home.str(),
+                                          "XDG_PICTURES_DIR=" + (home / "Pictures")};
     struct Session {
         const char* clock;
         const char* seed;  // an odd seed asks for the doubled claim
@@ -157,4 +159,28 @@ TEST(BotRun, BuysAndEquipsAPlaneThatARestartKeeps) {
     world.WaitForTitle();
     EXPECT_EQ(plane, world.data().nSelectPlaneId);
     EXPECT_TRUE(world.data().IsPlaneAvailable(plane));
+}
+
+// The bot shares its first result once: one PNG share picture in the pictures folder it was given, one
+// "Select_Share" in analytics; and a fresh player's first launch stores the first-start answer.
+TEST(BotRun, SharesItsFirstResultIntoThePicturesFolder) {
+    TempDir data;
+    const ProgramRun run = RunBotSession(data, "1", "2");
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    const std::filesystem::path folder = data.path() / "Pictures" / "Sky Volley";
+    std::vector<std::filesystem::path> pictures;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) pictures.push_back(entry.path());
+    ASSERT_EQ(1u, pictures.size()) << folder;
+    EXPECT_EQ(".png", pictures[0].extension());
+    std::ifstream png(pictures[0], std::ios::binary);
+    char magic[8] = {};
+    png.read(magic, 8);
+    EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n", 8), std::string(magic, 8));
+
+    std::ifstream analytics(data.path() / "analytics.jsonl");
+    int shares = 0;
+    for (std::string line; std::getline(analytics, line);) shares += line.find("\"Select_Share\"") != std::string::npos;
+    EXPECT_EQ(1, shares);
+    EXPECT_EQ(std::optional<int64_t>{1}, screens_test::StoredNumber(data.path() / "settings.db", "PermissionCheck"));
 }

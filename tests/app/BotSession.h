@@ -1,7 +1,8 @@
 #pragma once
 // A headless bot session on a fresh data folder, with everything else the game could read pinned: the
 // shipped resources, the calendar, no network, no deployment settings from the developer's own config
-// folder, and the system language that a fresh settings store takes from LANG.
+// folder, the system language that a fresh settings store takes from LANG, and the pictures folder the
+// bot's share writes to (inside `data`).
 #include <string>
 
 #include "common/Program.h"
@@ -14,5 +15,7 @@ inline ProgramRun RunBotSession(const TempDir& data, const std::string& seed, co
     return RunProgram("volley",
                       {"--headless", "--bot", "--seed", seed, "--runs", runs, "--offline", "--clock",
                        kBotSessionClock, "--data-dir", data.str(), "--resources", SV_SOURCE_RESOURCES},
-                      {"LANG=en_US.UTF-8", "XDG_CONFIG_HOME=" + (data / "no-config")});
+                      {"LANG=en_US.UTF-8", "XDG_CONFIG_HOME=" + (data / "no-config"),
+                       // the bot shares its first result: the picture goes into the data folder
+                       "XDG_PICTURES_DIR=" + (data / "Pictures")});
 }

@@ -125,9 +125,11 @@ TEST(Startup, UsageErrorsAndHelp) {
     }
 }
 
-// A fresh player starts in the system's language, LC_ALL first; a stored choice wins over it.
+// A fresh player starts in the system's language, LC_ALL first; a stored choice wins over it. The
+// first-start notice is answered beforehand, so loading (and the language log) comes within the frames.
 TEST(Startup, AFreshPlayerStartsInTheLanguageOfLcAll) {
     TempDir data;
+    KeyValueStore(data.path() / "settings.db").SetInt("PermissionCheck", 1);
     const std::vector<std::string> args = {"--headless", "--frames", "30", "--seed", "1", "--offline", "--verbose",
                                            "--clock", "2026-12-23T08:00:00Z", "--data-dir", data.str()};
     const ProgramRun run = RunProgramIn(data.path(), "volley", args, {"LC_ALL=th_TH.UTF-8", "LC_MESSAGES", "LANG=ko_KR.UTF-8"});

@@ -66,7 +66,8 @@ TEST(AudioCapture, ARunIsHeardAndSoundOffIsSilent) {
                                             "--clock", "2026-12-23T08:00:00Z", "--bot", "--frames", "300"};
         const std::vector<std::string> env{"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=disk",
                                            "SDL_DISKAUDIOFILE=" + (dir.path() / (name + ".raw")).string(),
-                                           "SDL_RENDER_DRIVER=software", "MESA_SHADER_CACHE_DISABLE=true"};
+                                           "SDL_RENDER_DRIVER=software", "MESA_SHADER_CACHE_DISABLE=true",
+                                           "XDG_PICTURES_DIR=" + (dir.path() / "Pictures").string()};
         return std::async(std::launch::async, [args, env] { return RunProgram("volley", args, env); });
     };
     auto loud = record("loud");

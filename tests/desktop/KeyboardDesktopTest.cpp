@@ -54,6 +54,8 @@ TEST(DesktopKeyboard, ReturnStartsARunAndPPausesItInARealWindow) {
     if (!display.installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     TempDir data;
+    // The first-start notice was answered on an earlier launch.
+    KeyValueStore(data.path() / "settings.db").SetInt("PermissionCheck", 1);
     const std::vector<std::string> env{"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=software"};
     const std::vector<std::string> args{"--data-dir", data.str(), "--offline", "--seed", "7", "--frames", "900"};
     auto game = std::async(std::launch::async, [args, env] { return RunProgram("volley", args, env); });

@@ -72,7 +72,8 @@ protected:
                                       (dir.path() / (name + ".png")).string(), "--at-frame", std::to_string(frame)};
         args.insert(args.end(), extra.begin(), extra.end());
         const std::vector<std::string> env{"DISPLAY=" + display->name(), "SDL_AUDIODRIVER=dummy",
-                                           "SDL_RENDER_DRIVER=software", "MESA_SHADER_CACHE_DISABLE=true"};
+                                           "SDL_RENDER_DRIVER=software", "MESA_SHADER_CACHE_DISABLE=true",
+                                           "XDG_PICTURES_DIR=" + (dir.path() / "Pictures").string()};
         return std::async(std::launch::async, [args, env] { return RunProgram("volley", args, env); });
     }
     Picture Shot(const std::string& name) const { return Load(dir.path() / (name + ".png")); }

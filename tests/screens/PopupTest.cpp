@@ -4,6 +4,7 @@
 // front and gives the screen back. The coin counter, which would open the shop, does so only
 // between runs and never through a popup.
 #include "ScreenWorld.h"
+#include "screens/AndroidPermissionUIManager.h"
 #include "screens/CoinUIManager.h"
 #include "screens/BoosterUIManager.h"
 #include "screens/ContinueUIManager.h"
@@ -64,6 +65,13 @@ const Popup kNotice{"notice", UIManager::eUIState_Notice,
 const Popup kDialog{"dialog", UIManager::eUIState_Dialog,
                     [] { DialogUIManager::Instance()->Initialize(ConstStringEnum::UI_Notice_Connect_Warning, {}, {}); },
                     [] { return DialogUIManager::Instance()->Root(); }};
+// The first-start notice, brought up again as a fresh data folder would (its back key is its cancel).
+const Popup kFirstStart{"first-start notice", UIManager::eUIState_Permission,
+                        [] {
+                            DataManager::Instance()->isPermissionChecked = 0;
+                            AndroidPermissionUIManager::Instance()->Initialize({});
+                        },
+                        [] { return AndroidPermissionUIManager::Instance()->Root(); }};
 
 const Popup kPlaneDetail{"plane detail", UIManager::eUIState_PlaneDetail,
                          [] { PlaneDetailUIManager::Instance()->Initialize(1002, false); },
@@ -155,7 +163,7 @@ void PressEverythingUnder(ScreenWorld& world, const Popup& popup, State screen) 
 
 TEST(Popups, NothingUnderAPopupCanBePressedAndTheBackKeyClosesIt) {
     const Screen screens[] = {
-        {"title", UIManager::eUIState_Title, ToTitle, {kQuit, kNotice, kDialog}},
+        {"title", UIManager::eUIState_Title, ToTitle, {kQuit, kNotice, kDialog, kFirstStart}},
         {"boosters",
          UIManager::eUIState_Booster,
          [](ScreenWorld& w) {

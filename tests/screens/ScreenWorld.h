@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <climits>
 #include <thread>
 #include <filesystem>
@@ -34,6 +35,7 @@
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/KeyValueStore.h"
+#include "platform/Picture.h"
 #include "platform/Resources.h"
 #include "platform/Time.h"
 #include "platform/Widgets.h"
@@ -65,6 +67,8 @@ struct Launch {
     int paceMicroseconds = 0;
     int widthPixels = 1080;
     int heightPixels = 1920;
+    // The first-start notice was answered in an earlier launch (false: it comes up before loading).
+    bool firstStartAnswered = true;
 };
 
 class ScreenWorld : private platform::FrameService {
@@ -83,6 +87,14 @@ public:
         platform::Resources::SetRoot(SV_SOURCE_RESOURCES);
         CalendarClock::SetStart(launch_.clock);
         TimeManager::Reset();
+        // Shared pictures go to the test's own folder, never to a real Pictures folder.
+        if (const char* before = std::getenv("XDG_PICTURES_DIR")) picturesBefore_ = before;
+        setenv("XDG_PICTURES_DIR", (data_ / "Pictures").c_str(), 1);
+        platform::SetPictureWriter(platform::CreateSoftwarePictureWriter());
+        if (launch_.firstStartAnswered) {
+            KeyValueStore settingsStore(data_ / "settings.db");
+            settingsStore.SetInt("PermissionCheck", 1);
+        }
         GameInstance::ClearTokenIssued();
 
         DeploymentSettings settings;
@@ -92,6 +104,7 @@ public:
         if (!launch_.serverOrigin.empty()) {
             settings.serverAddress = launch_.serverOrigin;
             settings.serverCaFile = launch_.serverCaFile;
+            settings.crossPromotionAddress = launch_.serverOrigin;
         }
         DeploymentSettings::Install(settings);
         NetworkAPI::UseClient(nullptr);
@@ -131,6 +144,9 @@ public:
         GameInstance::ClearTokenIssued();
         SingletonState::appIsClosing() = false;
         platform::Resources::SetRoot(previousRoot_);
+        platform::SetPictureWriter(nullptr);
+        if (picturesBefore_) setenv("XDG_PICTURES_DIR", picturesBefore_->c_str(), 1);
+        else unsetenv("XDG_PICTURES_DIR");
         std::error_code ec;
         if (ownsData_) std::filesystem::remove_all(data_, ec);
     }
@@ -201,6 +217,7 @@ private:
     void PollFrame() override { CalendarClock::AdvanceRealSeconds(platform::Time::unscaledDeltaTime()); }
 
     Launch launch_;
+    std::optional<std::string> picturesBefore_;
     bool ownsData_ = true;
     std::filesystem::path data_, previousRoot_;
     std::unique_ptr<platform::HeadlessBackend> backend_;

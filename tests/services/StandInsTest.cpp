@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "ServicesWorld.h"
-#include "services/CrossPromotionManager.h"
 #include "services/PermissionManager.h"
-#include "services/ShareManager.h"
 #include "services/SocialManager.h"
 
 using namespace services_test;
@@ -24,11 +22,7 @@ TEST(StandIns, AnswerAsAGuestWithOneLogLineEach) {
         {"ShowLeaderboardUI", [] { SocialManager::ShowLeaderboardUI(); }},
         {"ShowAchievementUI", [] { SocialManager::ShowAchievementUI(); }},
         {"UnlockAchievement", [] { SocialManager::UnlockAchievement("achievement_first_flight"); }},
-        {"Permission Initialize", [&] { PermissionManager::Initialize([&] { ++done; }); }},
         {"CheckAllPermissions", [&] { PermissionManager::CheckAllPermissions([&] { ++done; }); }},
-        {"InitializeOnAwake", [] { CrossPromotionManager::InitializeOnAwake(); }},
-        {"ShowOnlyWebview", [] { WebViewController::ShowOnlyWebview(true); }},
-        {"ShareImageAndText", [] { ShareManager::ShareImageAndText("Share/ShareImage", "Sky Volley", "I scored"); }},
     };
     for (const auto& [name, call] : calls) {
         LogLines log;
@@ -40,8 +34,6 @@ TEST(StandIns, AnswerAsAGuestWithOneLogLineEach) {
     EXPECT_FALSE(SocialManager::IsConnected());
     EXPECT_EQ(success, 0);
     EXPECT_EQ(fail, 1) << "sign-in fails at once, so loading goes on as a guest";
-    EXPECT_EQ(done, 3) << "sign-out and the permission calls continue at once";
+    EXPECT_EQ(done, 2) << "sign-out and the permission request continue at once";
     EXPECT_EQ(notices, 2) << "a guest asking for the leaderboard or achievements is told to sign in";
-    EXPECT_FALSE(CrossPromotionManager::IsChecking()) << "loading never waits for the promotion";
-    EXPECT_FALSE(CrossPromotionManager::IsAdsExist());
 }

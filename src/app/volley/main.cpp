@@ -20,6 +20,7 @@
 #include "platform/Engine.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
+#include "platform/Picture.h"
 #include "platform/Resources.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
@@ -137,6 +138,9 @@ int main(int argc, char** argv) {
         }
         SetFatalErrorPresenter(&platform::ShowDesktopMessageBox);
     }
+
+    // The share picture is drawn by the software path, window or not.
+    platform::SetPictureWriter(platform::CreateSoftwarePictureWriter());
 
     platform::Engine engine(*backend);
     CalendarService calendar;

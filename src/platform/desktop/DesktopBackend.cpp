@@ -22,6 +22,7 @@
 #include "platform/Application.h"
 #include "platform/Audio.h"
 #include "platform/Backend.h"
+#include "platform/Clipboard.h"
 #include "platform/Resources.h"
 #include "platform/Time.h"
 #include "platform/UrlOpener.h"
@@ -187,6 +188,22 @@ private:
     std::string empty_;
 };
 
+// The window system's clipboard (needs SDL's video part, which the window brings).
+class SdlClipboard final : public Clipboard {
+public:
+    bool SetText(std::string_view text, std::string& error) override {
+        if (SDL_SetClipboardText(std::string(text).c_str()) == 0) return true;
+        error = SDL_GetError();
+        return false;
+    }
+    std::string Text() const override {
+        char* text = SDL_GetClipboardText();
+        std::string copy = text ? text : "";
+        SDL_free(text);
+        return copy;
+    }
+};
+
 class DesktopBackend final : public Backend {
 public:
     explicit DesktopBackend(const DesktopOptions& options) : options_(options) {
@@ -249,6 +266,7 @@ public:
         frame_.sdl = renderer_;
         frame_.draw = draw_.get();
         SetAudio(CreateDesktopAudio());
+        SetClipboard(std::make_unique<SdlClipboard>());
         UpdateViewport();
         lastStart_ = deadline_ = frameStart_ = std::chrono::steady_clock::now();
         log_.BeforeDraw(1, *draw_);
@@ -261,6 +279,7 @@ public:
         for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
         pads_.clear();
         SetAudio(nullptr);
+        SetClipboard(nullptr);
         draw_.reset();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
