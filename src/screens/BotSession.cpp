@@ -290,6 +290,8 @@ void BotSession::OnResult() {
     result.seed = seed_;
     result.TakeCounters(*GamePlayManager::Instance());
     result.frames = runFrames_;
+    result.clearsSeen = clearsSeen_;
+    for (int i = 0; i < RunResult::kClearsKept; ++i) result.clears[i] = clears_[i];
     if (onLine_) onLine_(result.ToJsonLine());
     Log::Notice("[BotSession] run {0} ended at stage {1} with {2}", result.run, result.stage, result.score);
 }
@@ -335,6 +337,7 @@ void BotSession::Update() {
                 step_ = Step::Playing;
                 crashesThisRun_ = 0;
                 runFrames_ = 0;
+                clearsSeen_ = 0;
                 resultSeen_ = false;
             }
             return;
@@ -375,6 +378,10 @@ void BotSession::Update() {
         }
         case Step::Playing: {
             runFrames_ += 1;
+            // A stage is cleared when the next one begins.
+            if (const GamePlayManager* gm = GamePlayManager::Instance();
+                gm->bIsPlaying() && clearsSeen_ < RunResult::kClearsKept && gm->nGameStage() == clearsSeen_ + 2)
+                clears_[clearsSeen_++] = runFrames_;
             if (ui->NowState() == UIManager::eUIState_Notice) {
                 // No ad could be shown: the notice goes, and the offer is declined below.
                 Press(NoticeUIManager::Instance()->Root(), "Popup/OKButton");
@@ -416,6 +423,7 @@ void BotSession::Update() {
             } else if (Press(result->Root(), "RetryButton")) {
                 crashesThisRun_ = 0;
                 runFrames_ = 0;
+                clearsSeen_ = 0;
                 resultSeen_ = false;
             }
             return;
