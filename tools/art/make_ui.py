@@ -117,6 +117,14 @@ def panels():
     save(simple_panel("#14203f", 0.6), "ui_panel_dark")
     save(simple_panel("#ffffff", 0.92, stroke=OUTLINE), "ui_panel_light")
     save(simple_panel("#14203f", 0.55, 300, 84, 42), "ui_pill")
+    # The play screen's band: the stage, score and fever gauge sit on it, so falling blocks pass beneath
+    # without their numbers mixing with the score's.
+    band = Doc(740, 270)
+    band.rect(6, 10, 728, 256, rx=58, fill="#0b1330", opacity=0.25)
+    band.rect(4, 4, 732, 256, rx=58, fill=band.lin([(0, "#34508f"), (100, "#243a6e")]), opacity=0.82)
+    band.rect(4, 4, 732, 256, rx=58, fill="none", stroke=WHITE, sw=3, opacity=0.22)
+    band.rect(40, 12, 660, 26, rx=13, fill=WHITE, opacity=0.08)
+    save(band, "ui_hud_band")
     # A tile of the customization grids, its selection ring and the free ribbon.
     tile = Doc(220, 240)
     tile.rect(10, 16, 204, 220, rx=34, fill="#0b1330", opacity=0.2)
