@@ -97,7 +97,8 @@
     X(UI_AndroidPermission_Msg, 89) \
     X(UI_AndroidPermission_Agree, 90) \
     X(UI_AndroidPermission_Cancel, 91) \
-    X(UI_Notice_Fail_Save, 92)
+    X(UI_Notice_Fail_Save, 92) \
+    X(UI_Result_NewBest, 93)
 SV_DECLARE_ENUM(ConstStringEnum, SV_CONST_STRING_ENUM)
 
-inline constexpr int32_t kConstStringEnumCount = 93;
+inline constexpr int32_t kConstStringEnumCount = 94;

@@ -308,7 +308,7 @@ TEST(RecordTypes, EveryFieldIsReachableByName) {
 TEST(RecordTypes, ConstStringEnumIsNumberedInOrder) {
     const EnumInfo& info = EnumTraits<ConstStringEnum>::Info;
     ASSERT_EQ(size_t(kConstStringEnumCount), info.members.size());
-    ASSERT_EQ(93, kConstStringEnumCount);
+    ASSERT_EQ(94, kConstStringEnumCount);
     for (size_t i = 0; i < info.members.size(); ++i) EXPECT_EQ(int32_t(i), info.members[i].value);
     EXPECT_EQ("UI_Play", EnumName(ConstStringEnum::UI_Play));
     EXPECT_EQ("UI_Booster_Msg_02", info.NameOf(55));
