@@ -314,7 +314,8 @@ TEST(RecordTypes, ConstStringEnumIsNumberedInOrder) {
     EXPECT_EQ("UI_Booster_Msg_02", info.NameOf(55));
     EXPECT_EQ("UI_AndroidPermission_Cancel", info.NameOf(91));
     EXPECT_EQ("UI_Notice_Fail_Save", info.NameOf(92));
-    EXPECT_EQ("", info.NameOf(93));
+    EXPECT_EQ("UI_Result_NewBest", info.NameOf(93));
+    EXPECT_EQ("", info.NameOf(94));
     EXPECT_EQ(-1, EnumTraits<AchievementType>::Info.ValueOf("None").value());
 }
 
