@@ -22,6 +22,8 @@ TEST(Pace, APlaneThatIsNeverMovedCrashesWithinTwentySeconds) {
             },
             60 * 20);
         EXPECT_TRUE(crashed) << "seed " << seed << ": the still plane was never hit in the first 20 s";
-        if (crashed) EXPECT_GT(frames, 60 * 3) << "seed " << seed << ": a crash before the fly-in ended";
+        if (crashed) {
+            EXPECT_GT(frames, 60 * 3) << "seed " << seed << ": a crash before the fly-in ended";
+        }
     }
 }

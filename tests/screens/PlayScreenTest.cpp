@@ -164,7 +164,9 @@ TEST(PlayScreen, HudDrawsAbovePlayAndWarningsUnderBlockNumbers) {
         const platform::GameObject* o = hud->FindChild(path);
         ASSERT_NE(nullptr, o) << path;
         for (const platform::DrawItem& item : list)
-            if (&item.widget->gameObject() == o) EXPECT_TRUE(Inside(WorldRect(item), bandRect)) << path << " leaves the band";
+            if (&item.widget->gameObject() == o) {
+                EXPECT_TRUE(Inside(WorldRect(item), bandRect)) << path << " leaves the band";
+            }
     }
 }
 
@@ -197,7 +199,9 @@ TEST(PlayScreen, LevelBarsShowProgressAndAnimateAPickUp) {
         EXPECT_EQ(s.speedText, Text("SpeedLabel"));
         world.Advance(3);
         const float during = Fill("PowerLabel/Plate/Progress/Fill");
-        if (s.powerFill > before) EXPECT_LT(during, s.powerFill - 0.01f) << s.power << ": the bar jumps instead of filling";
+        if (s.powerFill > before) {
+            EXPECT_LT(during, s.powerFill - 0.01f) << s.power << ": the bar jumps instead of filling";
+        }
         world.Advance(30);
         EXPECT_NEAR(s.powerFill, Fill("PowerLabel/Plate/Progress/Fill"), 0.01f) << s.power;
         EXPECT_NEAR(s.speedFill, Fill("SpeedLabel/Plate/Progress/Fill"), 0.01f) << s.speed;
