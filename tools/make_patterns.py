@@ -42,23 +42,24 @@ ITEM_IDS = {"p": 1, "s": 2, "m": 3, "h": 4, "c": 5, "f": 6, "P": 7, "C": 8}
 # (home map, name, (easier level, harder level), time-scale offset, what it is, drawing)
 DESIGNS = [
     # ---- sea: open water, waves and coins; the map every run starts on ----
-    ("sea", "drift", (1, 2), 0.0, "scattered single blocks drifting in; a coin in the middle", """
+    ("sea", "drift", (1, 2), 0.0, "a heavy raft drifting down the middle, then scattered singles; a coin beside it", """
         . . # . .
         . . . . .
         . #? . # .
         . . . . .
-        # . c . #?
-        . . . . .
-        . . # . .
+        # c . . #?
+        . . 4 . .
+        . . 4 . .
+        . . 4 . .
     """),
-    ("sea", "gulls", (1, 2), 0.0, "a flock in a V; the power up waits behind its leader", """
+    ("sea", "gulls", (1, 2), 0.0, "a flock in a V behind three heavy leaders; the power up waits at the back", """
         . . p . .
         . . . . .
         # . . . #
         . # . # .
-        . . + . .
-        . . . . .
-        . #? . #? .
+        . . 4 . .
+        . . 4 . .
+        . #? 4 #? .
     """),
     ("sea", "waves", (3, 4), 0.0, "walls whose gap rolls one slot to the right each wall: ride the wave", """
         . . f . .
@@ -304,21 +305,20 @@ DESIGNS = [
         S S S S S
     """),
     # ---- fire: dense walls, high lives, screen breakers ----
-    ("fire", "embers", (1, 2), 0.0, "glowing embers in a loose line", """
-        . . . . .
+    ("fire", "embers", (1, 2), 0.0, "a column of hot coals in the middle, then glowing embers in a loose line", """
+        . . f . .
         . # . # .
         # . # . #
-        . . . . .
-        . . f . .
-        . #? . #? .
+        . . 4 . .
+        . . 4 . .
+        . #? 4 #? .
     """),
-    ("fire", "sparks", (1, 2), 0.0, "a spark pair that jumps from side to side", """
+    ("fire", "sparks", (1, 2), 0.0, "a spark pair that jumps from side to side, lit from a heavy middle", """
         . . c . .
         # # . . .
-        . . . . .
-        . . . # #
-        . . . . .
-        # #? . . .
+        . . 4 . .
+        . . 4 # #
+        # #? 4 . .
     """),
     ("fire", "flames", (3, 4), 0.0, "tongues of flame of rising height; the gaps are the cool spots", """
         . . p . .
@@ -367,12 +367,12 @@ DESIGNS = [
         + + + + +
     """),
     # ---- a third design per map and level pair ----
-    ("sea", "buoys", (1, 2), 0.0, "buoys bobbing in alternate lanes; steer between them", """
+    ("sea", "buoys", (1, 2), 0.0, "buoys bobbing in alternate lanes round a moored heavy chain; steer between them", """
         . . c . .
         # . . . #
-        . . # . .
-        # . . . #
-        . . #? . .
+        . . 4 . .
+        # . 4 . #
+        . . 4 . .
     """),
     ("sea", "lighthouse", (3, 4), 0.0, "a tall tower in the middle lane; its column breaker at the foot brings it down", """
         . . P . .
@@ -488,11 +488,11 @@ DESIGNS = [
         + + + + +
         S S H S S
     """),
-    ("fire", "campfire", (1, 2), 0.0, "a small campfire: logs under a flame", """
+    ("fire", "campfire", (1, 2), 0.0, "a small campfire: logs under a tall flame", """
         . . c . .
-        . . # . .
-        . # . # .
-        #? . . . #?
+        . . 4 . .
+        . # 4 # .
+        #? . 4 . #?
     """),
     ("fire", "fireworks", (3, 4), 0.0, "fireworks: quick sparks shooting up between the coins", """
         c . c . c

@@ -22,9 +22,9 @@ OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources"
 #    power items add damage without limit, so the ratio climbs steeply from stage 51 to keep lives ahead)
 CHAPTERS = [
     # stages 1-10: learn to steer and shoot; sparse rows, lots of room
-    (1.00, 1.25, 0.50, 3, 4, 2.5, None, (1, 2), (2, 3)),
+    (1.15, 1.35, 0.35, 3, 4, 2.5, None, (1, 2), (2, 3)),
     # 11-20: walls with gaps, first breakers and bombs
-    (1.20, 1.40, 0.60, 4, 3, 2.5, (2, 3), (3, 3), (4, 4)),
+    (1.30, 1.45, 0.60, 4, 3, 2.5, (2, 3), (3, 3), (4, 4)),
     # 21-30: full walls, fast blocks with warnings
     (1.35, 1.55, 0.70, 4, 3, 2.0, (3, 4), (4, 5), (5, 5)),
     # 31-40
@@ -45,6 +45,10 @@ CHAPTERS = [
 
 # The first chapter teaches one thing at a time instead of following the chapter rule.
 OPENING = {1: (1, 1), 2: (1, 1), 3: (1, 1), 4: (1, 2), 6: (1, 2), 7: (2, 2), 8: (2, 2), 9: (2, 3)}
+# The first stages are short and close together, so a new player clears one within seconds of the start
+# (the first within 20 s, the third within a minute): patterns per stage, empty rows between them,
+# seconds between stages.
+OPENING_PACE = {1: (2, 2, 1.0), 2: (2, 2, 1.0), 3: (2, 2, 1.0)}
 
 
 def main():
@@ -67,10 +71,13 @@ def main():
                 levels = normal or OPENING.get(stage)
             if c == 0 and stage in OPENING:
                 levels = OPENING[stage]
+            stage_gap, stage_pause = gap, pause
+            if stage in OPENING_PACE:
+                patterns, stage_gap, stage_pause = OPENING_PACE[stage]
             # Stage 1 always uses the base lives; its ratio still counts in the running sum.
             stage_ratio = 0 if stage == 1 else ratio
-            rows.append("%d,%s,%d,%d,%d,%d,%s,%s" % (stage, fmt(stage_ratio), levels[0], levels[1], patterns, gap,
-                                                     fmt(pause), fmt(round(speed, 2))))
+            rows.append("%d,%s,%d,%d,%d,%d,%s,%s" % (stage, fmt(stage_ratio), levels[0], levels[1], patterns,
+                                                     stage_gap, fmt(stage_pause), fmt(round(speed, 2))))
     out = sys.argv[sys.argv.index("--out") + 1] if "--out" in sys.argv else OUT
     with open(out, "w", newline="\n") as f:
         f.write("\n".join(rows) + "\n")

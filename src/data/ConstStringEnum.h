@@ -107,7 +107,8 @@
     X(UI_Setting_PauseOnFocusLoss, 99) \
     X(UI_Setting_Guest, 100) \
     X(UI_Notice_Share_Saved, 101) \
-    X(UI_Notice_Share_Failed, 102)
+    X(UI_Notice_Share_Failed, 102) \
+    X(UI_Result_NewBest, 103)
 SV_DECLARE_ENUM(ConstStringEnum, SV_CONST_STRING_ENUM)
 
-inline constexpr int32_t kConstStringEnumCount = 103;
+inline constexpr int32_t kConstStringEnumCount = 104;

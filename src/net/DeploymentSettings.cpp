@@ -141,6 +141,7 @@ bool DeploymentSettings::Apply(DeploymentSettings& settings, std::string_view js
 DeploymentSettings DeploymentSettings::Load(const std::filesystem::path& configFile) {
     DeploymentSettings settings;
     ApplyFile(settings, platform::Resources::Root() / "config" / "deployment.json", false);
+    settings.shippedServerAddress = settings.serverAddress;
     if (const std::filesystem::path home = UserConfigHome(); !home.empty())
         ApplyFile(settings, home / "skyvolley" / "deployment.json", false);
     if (!configFile.empty()) ApplyFile(settings, configFile, true);

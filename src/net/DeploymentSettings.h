@@ -23,6 +23,10 @@ struct DeploymentSettings {
     // system's trust store. The default is the certificate a local volley-server makes.
     std::string serverCaFile = "skyvolley-server/server-cert.pem";
     std::string crossPromotionAddress = "https://localhost:8443";  // origin of the promotion server
+    // The server address the game ships with (the built-in one, or what resources/config names): a
+    // player who keeps it has not set up a server of their own.
+    std::string shippedServerAddress = "https://localhost:8443";
+    bool ServerAddressChosen() const { return serverAddress != shippedServerAddress; }
 
     // Rewarded ads: the primary network (ad network 1) and the fall-back network (ad network 0).
     std::string adPrimaryApplicationId = "skyvolley-desktop-primary";

@@ -31,6 +31,7 @@ constexpr const char* kVibration = "Vibration";
 constexpr const char* kLanguage = "Language";
 constexpr const char* kPermissionCheck = "PermissionCheck";
 constexpr const char* kGuestLogin = "GuestLogin";
+constexpr const char* kServerReached = "ServerReached";
 // Preference store.
 constexpr const char* kUserData = "UserData";
 constexpr const char* kSelectPlane = "SelectPlane";
@@ -680,6 +681,10 @@ std::string DataManager::DeviceIdentifier() const {
 void DataManager::SetGuestLogin() { settings_->SetInt(kGuestLogin, 1); }
 void DataManager::ClearGuestLogin() { settings_->SetInt(kGuestLogin, 0); }
 bool DataManager::GetGuestLogin() const { return settings_->GetInt(kGuestLogin, 0) == 1; }
+void DataManager::RememberServerReached() {
+    if (!ServerReachedBefore()) settings_->SetInt(kServerReached, 1);
+}
+bool DataManager::ServerReachedBefore() const { return settings_->GetInt(kServerReached, 0) == 1; }
 
 void DataManager::InitializeAfterAuthenticate(const std::string& beforeID, std::function<void()> callback) {
     if (!TokenIssued()) {

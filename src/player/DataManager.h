@@ -148,6 +148,10 @@ public:
     void SetGuestLogin();
     void ClearGuestLogin();
     bool GetGuestLogin() const;
+    // Whether this player's game has ever had a token from a server: a launch that cannot reach one
+    // then tells them so (a player who never had a server plays offline without being told at every launch).
+    void RememberServerReached();
+    bool ServerReachedBefore() const;
     // The step after a login (token already requested): uploads first what the local record holds
     // unconfirmed for this same id when it grew from a copy the server confirmed, then takes the
     // server copy as docs/sync.md sets out (replaced, kept with the server's own fields, or joined

@@ -417,6 +417,8 @@ void BotSession::OnResult() {
     result.seed = seed_;
     result.TakeCounters(*GamePlayManager::Instance());
     result.frames = runFrames_;
+    result.clearsSeen = clearsSeen_;
+    for (int i = 0; i < RunResult::kClearsKept; ++i) result.clears[i] = clears_[i];
     if (onLine_) onLine_(result.ToJsonLine());
     Log::Notice("[BotSession] run {0} ended at stage {1} with {2}", result.run, result.stage, result.score);
 }
@@ -470,6 +472,7 @@ void BotSession::Update() {
                 step_ = Step::Playing;
                 crashesThisRun_ = 0;
                 runFrames_ = 0;
+                clearsSeen_ = 0;
                 resultSeen_ = false;
             }
             return;
@@ -515,6 +518,10 @@ void BotSession::Update() {
         }
         case Step::Playing: {
             runFrames_ += 1;
+            // A stage is cleared when the next one begins.
+            if (const GamePlayManager* gm = GamePlayManager::Instance();
+                gm->bIsPlaying() && clearsSeen_ < RunResult::kClearsKept && gm->nGameStage() == clearsSeen_ + 2)
+                clears_[clearsSeen_++] = runFrames_;
             if (ui->NowState() == UIManager::eUIState_Notice && ui->ScreenState() == UIManager::eUIState_Result) {
                 // The share's notice (where the picture went): read, then OK.
                 Press(NoticeUIManager::Instance()->Root(), "Popup/OKButton");
@@ -576,6 +583,7 @@ void BotSession::Update() {
             } else if (Press(result->Root(), "RetryButton")) {
                 crashesThisRun_ = 0;
                 runFrames_ = 0;
+                clearsSeen_ = 0;
                 resultSeen_ = false;
             }
             return;

@@ -112,6 +112,8 @@ private:
     int32_t adsWatched_ = 0;
     int32_t crashesThisRun_ = 0;
     int64_t runFrames_ = 0;
+    int64_t clears_[RunResult::kClearsKept] = {};
+    int32_t clearsSeen_ = 0;
     bool resultSeen_ = false;
     bool sharedThisSession_ = false;  // the share button was pressed on a result
     bool wantBooster_ = false;

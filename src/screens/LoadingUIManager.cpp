@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "gameplay/BoosterManager.h"
+#include "net/DeploymentSettings.h"
 #include "net/NetworkAPI.h"
 #include "platform/Task.h"
 #include "player/DataManager.h"
@@ -86,7 +87,10 @@ void LoadingUIManager::OnToken(bool success) {
     if (data) data->bIsNetwork = success;
     if (success) {
         GameInstance::SetTokenIssued();
-    } else {
+        if (data) data->RememberServerReached();
+    } else if (DeploymentSettings::Current().ServerAddressChosen() || (data && data->ServerReachedBefore())) {
+        // Only a server the player set up, or one this game reached before, is missed: with the shipped
+        // address and no server ever, the title's no-network icon is all the player needs.
         NoticeUIManager::Instance()->Initialize(ConstStringEnum::UI_Notice_Offline, 1, ConstStringEnum::UI_Notice_Title);
     }
     if (!data) {

@@ -1,6 +1,7 @@
 #include "screens/PlayUIManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/Format.h"
 #include "base/GameError.h"
@@ -32,6 +33,13 @@ constexpr double kBoosterShowSeconds = 1.5;
 constexpr float kStageTextAnimScale = 1.3f;
 constexpr float kStageTextAnimSeconds = 0.06f;
 constexpr float kFlightPerSecond = 0.5f;  // each flight lasts 2 s
+constexpr float kProgressSeconds = 0.3f;  // a pick-up's bar filling up
+constexpr float kLevelPulseScale = 1.25f;
+constexpr float kLevelPulseSeconds = 0.12f;
+// What one level of power and of fire rate is: the level label counts whole steps of these.
+constexpr float kPowerPerLevel = 1.0f;
+constexpr float kBaseInterval = 0.275f;
+constexpr float kIntervalPerLevel = 0.01f;
 
 GamePlayManager* Run() { return GamePlayManager::Instance(); }
 float H() { return UIManager::Instance()->vResolScreen.y; }
@@ -57,6 +65,10 @@ void PlayUIManager::Awake() {
     objCrown = screens::Child(r, "Crown");
     PowerLabel = screens::LabelAt(r, "PowerLabel");
     SpeedLabel = screens::LabelAt(r, "SpeedLabel");
+    power_.fill = screens::SpriteAt(r, "PowerLabel/Plate/Progress/Fill");
+    speed_.fill = screens::SpriteAt(r, "SpeedLabel/Plate/Progress/Fill");
+    power_.label = PowerLabel;
+    speed_.label = SpeedLabel;
     BoosterArea = screens::Child(r, "BoosterArea");
     screens::OnClick(r, "PauseButton", [this] { PauseBtn(); });
     screens::OnClick(r, "Pause/Board/ResumeButton", [this] { ResumeBtn(); });
@@ -343,9 +355,56 @@ void PlayUIManager::HideBoosterArea() { screens::Show(BoosterArea, false); }
 void PlayUIManager::ShowPowerAndSpeedLevel(float power, float speed) {
     shownPower_ = power;
     shownSpeed_ = speed;
-    screens::SetText(PowerLabel, Format(screens::Text(ConstStringEnum::UI_PlaneInfo_Power), static_cast<int32_t>(power + 1.0f)));
-    screens::SetText(SpeedLabel, Format(screens::Text(ConstStringEnum::UI_PlaneInfo_Speed),
-                                        static_cast<int32_t>((0.275f - speed) / 0.01f + 1.0f)));
+    const float powerSteps = std::max(0.0f, power) / kPowerPerLevel;
+    const float speedSteps = std::max(0.0f, (kBaseInterval - speed) / kIntervalPerLevel);
+    screens::SetText(PowerLabel, Format(screens::Text(ConstStringEnum::UI_PlaneInfo_Power), static_cast<int32_t>(powerSteps + 1.0f)));
+    screens::SetText(SpeedLabel, Format(screens::Text(ConstStringEnum::UI_PlaneInfo_Speed), static_cast<int32_t>(speedSteps + 1.0f)));
+    ShowProgress(power_, powerSteps);
+    ShowProgress(speed_, speedSteps);
+}
+
+float PlayUIManager::LevelProgress(float steps) {
+    // Rounding slack: 4 x 0.25 is a whole level, not 0.9999 of one.
+    const float whole = std::floor(steps + 1e-4f);
+    return std::clamp(steps - whole, 0.0f, 1.0f);
+}
+
+void PlayUIManager::ShowProgress(LevelBar& bar, float steps) {
+    const int32_t level = static_cast<int32_t>(std::floor(steps + 1e-4f));
+    const float target = LevelProgress(steps);
+    if (!bar.fill) return;
+    // Only a gain animates; the first showing and a new run's fall back to nothing are set at once.
+    const bool gain = bar.seen && steps > bar.steps + 1e-4f;
+    const bool fall = !bar.seen || steps < bar.steps - 1e-4f;
+    bar.seen = true;
+    bar.steps = steps;
+    if (!gain) {
+        if (fall) {
+            bar.tween.Stop();
+            bar.pulse.Stop();
+            bar.fill->fillAmount = target;
+            if (bar.label) bar.label->gameObject().SetLocalScale({1, 1});
+        }
+        bar.level = level;
+        bar.target = target;
+        return;
+    }
+    bar.tween.Stop();
+    // A new level starts its bar from empty and the label pulses; within a level the bar grows.
+    if (level != bar.level) {
+        bar.fill->fillAmount = 0;
+        if (bar.label) {
+            platform::GameObject& label = bar.label->gameObject();
+            bar.pulse.Stop();
+            label.SetLocalScale({1, 1});
+            platform::TweenOptions pulse;
+            pulse.pingPong = true;
+            bar.pulse = platform::Tween::Scale(label, {kLevelPulseScale, kLevelPulseScale}, kLevelPulseSeconds, pulse);
+        }
+    }
+    bar.tween = platform::Tween::Fill(*bar.fill, target, kProgressSeconds);
+    bar.level = level;
+    bar.target = target;
 }
 
 void PlayUIManager::OpenContinue(int32_t stage, int64_t score, bool byBooster) {

@@ -85,7 +85,21 @@ public:
     void Update() override;
     void OnApplicationPause(bool paused) override;
 
+    // How far the plane is toward its next level, 0..1, from the level steps it has gathered.
+    static float LevelProgress(float steps);
+
 private:
+    // A level label's progress bar toward the next level.
+    struct LevelBar {
+        platform::Sprite* fill = nullptr;
+        platform::Label* label = nullptr;
+        platform::TweenHandle tween, pulse;
+        int32_t level = 0;
+        float target = 0;
+        float steps = 0;
+        bool seen = false;
+    };
+    void ShowProgress(LevelBar& bar, float steps);
     void SetFills(float amount);
     void TweenFills(float to, float seconds);
     void SetGuide(platform::Vec2 at);
@@ -112,5 +126,6 @@ private:
     platform::TweenHandle feverTween_, iconTween_, stagePulse_;
     float shownPower_ = 0;
     float shownSpeed_ = 0.275f;
+    LevelBar power_, speed_;
     bool feverShown_ = false;
 };

@@ -102,6 +102,7 @@ void ResultUIManager::Update() {
 }
 
 void ResultUIManager::ShowConEffect() {
+    screens::SetText(screens::LabelAt(objCongratulation, "Label"), screens::Text(ConstStringEnum::UI_Result_NewBest));
     screens::Show(objCongratulation, true);
     for (const char* path : kBursts)
         if (platform::GameObject* object = screens::Child(objResultUI, path))

@@ -522,6 +522,7 @@ platform::Task TitleUIManager::NetworkCheck() {
         if (data) data->bIsNetwork = success;
         if (!success) continue;
         GameInstance::SetTokenIssued();
+        if (data) data->RememberServerReached();
         screens::Show(objWifi, false);
         // The server copy is fetched (and unconfirmed local progress sent first) before anything
         // else uploads, so an unchecked local record never overwrites the server's.

@@ -55,7 +55,7 @@ TEST(BotRun, SameSeedSameLinesOnEveryFreshDataFolder) {
         // The keys in the order designers read them, and nothing else.
         std::vector<std::string> keys;
         for (auto it = line.begin(); it != line.end(); ++it) keys.push_back(it.key());
-        std::vector<std::string> expected = {"coins", "fevers", "frames", "items", "run", "score", "seed", "stage"};
+        std::vector<std::string> expected = {"clears", "coins", "fevers", "frames", "items", "run", "score", "seed", "stage"};
         EXPECT_EQ(expected, keys);  // nlohmann sorts keys; the set is what matters here
         EXPECT_EQ(static_cast<int>(i + 1), line["run"].get<int>());
         EXPECT_EQ(5, line["seed"].get<int>());

@@ -105,7 +105,7 @@ TEST_F(VolleyDataCheck, EachBrokenDataSetNamesItsProblem) {
          "data/Patterns/zz_test.txt:5: slot 6 is not 1 to 5"},
         {"a pattern that breaks the format",
          [](VolleyDataCheck& t) { t.Replace("Patterns/sea_l1_drift.txt", "Level = 1", "Level = one"); },
-         "data/Patterns/sea_l1_drift.txt:11: the level is not a whole number"},
+         "data/Patterns/sea_l1_drift.txt:12: the level is not a whole number"},
         {"a missing translation",
          [](VolleyDataCheck& t) { t.Replace("ConstString_Data.csv", ",เล่น\n", ",\"\"\n"); },
          "data/ConstString_Data.csv:2: key UI_Play has no TH text"},

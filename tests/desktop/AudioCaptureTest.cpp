@@ -96,10 +96,11 @@ TEST(AudioCapture, ARunIsHeardAndSoundOffIsSilent) {
         loudest = std::max(loudest, rms[i]);
     }
     EXPECT_GT(loudest, quietest * 1.2);
-    // A sane level: loud enough to hear, and hardly ever clipping.
+    // A sane level: loud enough to hear, and never a sample at full scale (the mix has headroom and a
+    // limiter on its sum).
     size_t clipped = 0;
     for (int16_t s : heard) clipped += s == 32767 || s == -32768;
-    EXPECT_LT(static_cast<double>(clipped), 0.001 * static_cast<double>(heard.size()));
+    EXPECT_EQ(0u, clipped);
     EXPECT_LT(loudest, 0.7);
 
     // The sound off in the settings: not a sample above the noise of nothing.

@@ -26,8 +26,8 @@ TEST(SoundDesktop, TheGameIsHeardFromTheTitleThroughARun) {
     ASSERT_GT(samples.size(), 6 * kHalfSecond) << "the capture is shorter than three seconds";
 
     // The title music renders on a worker thread, which a loaded machine slows down: sound must begin
-    // within the first two seconds, and from then on every half second carries sound and nothing is
-    // clipped hard.
+    // within the first two seconds, and from then on every half second carries sound and no sample is at
+    // full scale.
     auto quiet = [&](size_t start) {
         double sum = 0;
         for (size_t i = start; i < start + kHalfSecond; ++i) sum += (samples[i] / 32768.0) * (samples[i] / 32768.0);
@@ -42,5 +42,5 @@ TEST(SoundDesktop, TheGameIsHeardFromTheTitleThroughARun) {
         silent += quiet(start);
     }
     EXPECT_EQ(0, silent);
-    EXPECT_LT(clipped, 10);
+    EXPECT_EQ(0, clipped);
 }

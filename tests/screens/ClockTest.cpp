@@ -135,8 +135,17 @@ TEST(TimedRewards, OfflineRewardIsCappedAndItsDoubleNeedsAWatchedAd) {
 TEST(TimedRewards, StartingTheScreensAgainLoadsAndOpensTheTitleOnce) {
     ScreenWorld world;
     ToTitle(world);
+    const auto loadings = [&world] {
+        const std::string log = world.DumpLog();
+        size_t n = 0;
+        for (size_t at = log.find("[LoadingUIManager] Initialize"); at != std::string::npos;
+             at = log.find("[LoadingUIManager] Initialize", at + 1))
+            ++n;
+        return n;
+    };
+    const size_t before = loadings();
     UIManager::Instance()->InitializeFromAwake();
-    EXPECT_TRUE(world.State() == UIManager::eUIState_Loading || world.State() == UIManager::eUIState_Notice);
+    EXPECT_EQ(before + 1, loadings()) << "loading runs again";
     ToTitle(world);
     EXPECT_TRUE(TitleUIManager::Instance()->IsShown());
     EXPECT_FALSE(LoadingUIManager::Instance()->bIsLoading);

@@ -25,12 +25,14 @@ std::string FocusedName() {
     return b ? std::string(b->gameObject().name()) : std::string("<none>");
 }
 
+// With the shipped server address never reached the title opens quietly; a notice over it (an address the
+// player set) has OK as its main action, and Return closes it.
 void ToTitle(ScreenWorld& world) {
     world.WaitForTitle();
-    ASSERT_EQ(UIManager::eUIState_Notice, world.State()) << "offline: the notice is up";
-    // OK is the notice's main action: Return closes it.
-    EXPECT_EQ("OKButton", FocusedName());
-    Press(world, Key::Return);
+    if (world.State() == UIManager::eUIState_Notice) {
+        EXPECT_EQ("OKButton", FocusedName());
+        Press(world, Key::Return);
+    }
     ASSERT_EQ(UIManager::eUIState_Title, world.State());
 }
 
@@ -53,7 +55,12 @@ float PlaneX() { return PlayUIManager::Instance()->CurrentPlane()->X(); }
 }  // namespace
 
 TEST(Keyboard, ReturnStartsARunPPausesAndResumesItAndKeysSteer) {
-    ScreenWorld world;
+    // An address the player set that does not answer: the offline notice comes up over the title.
+    Launch launch;
+    launch.serverOrigin = "https://127.0.0.1:9";
+    ScreenWorld world(launch);
+    world.WaitForTitle();
+    ASSERT_EQ(UIManager::eUIState_Notice, world.State()) << "the player's server is not there: the notice is up";
     ToTitle(world);
     if (HasFatalFailure()) return;
     StartRunByKey(world, Key::Return);
@@ -183,7 +190,7 @@ TEST(Gamepad, StartPausesBIsBackAPressesAndTheStickSteers) {
 TEST(Pointer, ThePlaneFollowsThePointerOnlyWhenChosen) {
     ScreenWorld world;
     world.WaitForTitle();
-    world.BackKey();
+    if (world.State() == UIManager::eUIState_Notice) world.BackKey();
     ASSERT_EQ(UIManager::eUIState_Title, world.State());
     PlayFromTitle(world);
     if (HasFatalFailure()) return;
@@ -209,8 +216,7 @@ TEST(FocusLoss, PausesTheRunUnlessTheSettingIsOff) {
     for (const bool pauseOnLoss : {true, false}) {
         SCOPED_TRACE(pauseOnLoss);
         ScreenWorld world;
-        world.WaitForTitle();
-        world.BackKey();
+        ToTitle(world);
         PlayFromTitle(world);
         if (HasFatalFailure()) return;
         PlayerPreferences::Instance()->SetPauseOnFocusLoss(pauseOnLoss);

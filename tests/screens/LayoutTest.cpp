@@ -1,6 +1,8 @@
 // The screens as laid out: at 9:16, 9:21 and 3:4 every label's widest text, in each of the seven
 // languages, fits its box at its own size (measured with the real fonts), no two shown siblings
 // overlap, and everything but the full-screen layers stays on the screen.
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,6 +69,7 @@ const std::vector<Text>& Texts() {
         {"Result", "Board/Stage", {K::UI_StageFormat}, {999}},
         {"Result", "Board/Score", {}, {}, "99,999,999"},
         {"Result", "Board/BestScore", {}, {}, "99,999,999"},
+        {"Result", "Board/Congratulation/Label", {K::UI_Result_NewBest}, {}},
         {"Booster", "Title", {K::UI_Booster_Title}, {}},
         {"Notice", "Popup/Title", {K::UI_Notice_Title}, {}},
         {"Notice", "Popup/Message",
@@ -187,10 +190,91 @@ std::string PathOf(const platform::GameObject& object) {
     return path;
 }
 
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+// A sprite rasterised at the size it is shown, as ARGB; cached by name and size.
+const SDL_Surface* Picture(const std::string& sprite, const platform::Vec2& size) {
+    static std::map<std::string, Surface> cache;
+    const int w = std::max(1, static_cast<int>(std::lround(size.x))), h = std::max(1, static_cast<int>(std::lround(size.y)));
+    const std::string key = sprite + "@" + std::to_string(w) + "x" + std::to_string(h);
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second.get();
+    Surface out;
+    const std::string file = std::string(SV_SOURCE_RESOURCES) + "/sprites/" + sprite + ".svg";
+    if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
+        Surface loaded(IMG_LoadSizedSVG_RW(rw, w, h));
+        SDL_RWclose(rw);
+        if (loaded) out.reset(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    }
+    return cache.emplace(key, std::move(out)).first->second.get();
+}
+
+struct Rgba {
+    double r = 1, g = 1, b = 1, a = 0;
+};
+
+// The sprite's pixel at a world point (transparent outside it).
+Rgba PixelAt(const platform::GameObject& object, const platform::Sprite& sprite, platform::Vec2 at) {
+    const SDL_Surface* s = Picture(sprite.spriteName, sprite.size);
+    const platform::Rect r = Bounds(object, sprite);
+    if (!s || r.width <= 0 || r.height <= 0) return {};
+    const int x = static_cast<int>((at.x - r.x) / r.width * static_cast<float>(s->w));
+    const int y = static_cast<int>((r.y + r.height - at.y) / r.height * static_cast<float>(s->h));
+    if (x < 0 || y < 0 || x >= s->w || y >= s->h) return {};
+    const uint32_t p = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch)[x];
+    return {((p >> 16) & 255) / 255.0, ((p >> 8) & 255) / 255.0, (p & 255) / 255.0,
+            ((p >> 24) & 255) / 255.0 * sprite.alpha * sprite.colour.a};
+}
+
+
+bool Contains(const platform::Rect& outer, const platform::Rect& inner) {
+    return inner.x >= outer.x - 0.5f && inner.y >= outer.y - 0.5f && inner.x + inner.width <= outer.x + outer.width + 0.5f &&
+           inner.y + inner.height <= outer.y + outer.height + 0.5f;
+}
+
+// Pictures that sit on their parent's edge on purpose: confetti bursting round the ribbon, the "new" badge on
+// a button's corner, the plane flying over its cloud.
+bool MayLeaveItsParent(const platform::GameObject& object) {
+    const std::string& name = object.name();
+    // Corner badges and the selection ring over a whole tile are drawn across their parent's edge on purpose.
+    return name.find("Particle") != std::string::npos || name == "NewIcon" || name == "FreeIcon" || name == "Select" ||
+           name == "Plane";
+}
+
+// The parent's own picture when it is a panel, card, popup, band or button (not a plane or a block, whose
+// parts are drawn around it).
+bool PanelBounds(const platform::GameObject& object, platform::Rect& out) {
+    const platform::Sprite* sprite = object.GetComponent<platform::Sprite>();
+    if (!sprite || sprite->size.x >= 1024 || sprite->blocksTouch) return false;
+    if (sprite->spriteName.rfind("ui_", 0) != 0 && sprite->spriteName.rfind("btn_", 0) != 0) return false;
+    // A frame is drawn around what it holds, not under it: its middle is see-through.
+    if (sprite->spriteName.find("_frame") != std::string::npos) return false;
+    out = Bounds(object, *sprite);
+    return true;
+}
+
+// The middle of each edge of `r` lies on the opaque part of the object's own picture, not on its drop shadow:
+// a label at a card's bottom edge is cut off under it. (Corners may round off with the picture's own.)
+bool OnThePicture(const platform::GameObject& object, const platform::Rect& r) {
+    const platform::Sprite* sprite = object.GetComponent<platform::Sprite>();
+    if (!sprite) return true;
+    const float inset = 4, cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+    for (const platform::Vec2 at : {platform::Vec2{cx, r.y + inset}, platform::Vec2{cx, r.y + r.height - inset},
+                                    platform::Vec2{r.x + inset, cy}, platform::Vec2{r.x + r.width - inset, cy}})
+        if (PixelAt(object, *sprite, at).a < 0.5) return false;
+    return true;
+}
+
 // Siblings shown together never overlap (one that starts hidden is toggled over the others);
-// every widget lies on the screen.
+// every widget lies on the screen, and inside the picture of the object it hangs from (a card, a popup, a
+// button): nothing sticks out of the panel it belongs to or is cut off under its card.
 void CheckTree(const platform::GameObject& object, float halfHeight, const std::string& where) {
     std::vector<std::pair<const platform::GameObject*, platform::Rect>> shown;
+    platform::Rect parent;
+    const bool framed = PanelBounds(object, parent);
     for (size_t i = 0; i < object.childCount(); ++i) {
         const platform::GameObject& child = object.child(i);
         platform::Rect r;
@@ -198,6 +282,12 @@ void CheckTree(const platform::GameObject& object, float halfHeight, const std::
             EXPECT_TRUE(r.x >= -512.5f && r.x + r.width <= 512.5f && r.y >= -halfHeight - 0.5f && r.y + r.height <= halfHeight + 0.5f)
                 << where << ": " << PathOf(child) << " leaves the screen (" << r.x << ", " << r.y << ", " << r.width << " x "
                 << r.height << ")";
+            // A caption beside or under a button is its own; whatever lies on the picture lies wholly on it.
+            if (framed && !MayLeaveItsParent(child) && Overlap(parent, r)) {
+                EXPECT_TRUE(Contains(parent, r) && OnThePicture(object, r)) << where << ": " << PathOf(child) << " sticks out of " << PathOf(object) << " ("
+                                                 << r.x << ", " << r.y << ", " << r.width << " x " << r.height << " in " << parent.x
+                                                 << ", " << parent.y << ", " << parent.width << " x " << parent.height << ")";
+            }
             if (child.activeSelf()) shown.emplace_back(&child, r);
         }
         CheckTree(child, halfHeight, where);
@@ -279,3 +369,4 @@ TEST(Layout, EveryTextFitsAndNothingOverlapsAtEachAspect) {
         }
     }
 }
+

@@ -10,7 +10,7 @@ TEST(SaveFailure, AFullDiskIsShownOnceAndTheProgressIsSavedWhenSpaceIsBack) {
     FaultyDisk disk;  // outlives the game, whose stores it carries
     ScreenWorld world;
     world.WaitForTitle();
-    ASSERT_TRUE(world.Press("NoticeUIManager/Notice/Popup/OKButton")) << "the offline notice";
+    ASSERT_EQ(UIManager::eUIState_Title, world.State()) << "offline with the shipped address: no notice";
     world.data().SaveLocalData();
     const std::optional<UserData> before = StoredRecord(world.DataDir());
     ASSERT_TRUE(before);
@@ -51,7 +51,7 @@ TEST(SaveFailure, TheNoticeWaitsForTheEndOfARun) {
     FaultyDisk disk;
     ScreenWorld world;
     world.WaitForTitle();
-    ASSERT_TRUE(world.Press("NoticeUIManager/Notice/Popup/OKButton")) << "the offline notice";
+    ASSERT_EQ(UIManager::eUIState_Title, world.State()) << "offline with the shipped address: no notice";
     PlayFromTitle(world);
     disk.full = true;
     testing::internal::CaptureStderr();

@@ -42,15 +42,13 @@ def button(colour, pressed, w=300, h=120, r=None):
 
 
 def free_button(on, pressed):
-    """The title's free-coin button: a wide pill with a gift coin at its left end."""
+    """The title's free-coin button: a square key, green while the coins wait and grey while it cools
+    down. The coin or the clock above its amount or countdown is the scene's own icon, not part of this."""
     c = "#3fc95a" if on else "#9aa3b2"
-    doc = button(c, pressed, 360, 140, r=60)
-    dy = 8 if pressed else 0
-    ms.coin(doc, 64, 64 + dy, 40)
+    doc = button(c, pressed, 160, 160, r=48)
     if on:
-        doc.path(poly_d(star_points(100, 30 + dy, 14, 4, 4, rot=0)), fill=WHITE)
-    else:
-        clock(doc, 96, 92 + dy, 20)
+        dy = 8 if pressed else 0
+        doc.path(poly_d(star_points(132, 30 + dy, 12, 4, 4, rot=0)), fill=WHITE)
     return doc
 
 
@@ -117,6 +115,14 @@ def panels():
     save(simple_panel("#14203f", 0.6), "ui_panel_dark")
     save(simple_panel("#ffffff", 0.92, stroke=OUTLINE), "ui_panel_light")
     save(simple_panel("#14203f", 0.55, 300, 84, 42), "ui_pill")
+    # The play screen's band: the stage, score and fever gauge sit on it, so falling blocks pass beneath
+    # without their numbers mixing with the score's.
+    band = Doc(740, 270)
+    band.rect(6, 10, 728, 256, rx=58, fill="#0b1330", opacity=0.25)
+    band.rect(4, 4, 732, 256, rx=58, fill=band.lin([(0, "#34508f"), (100, "#243a6e")]), opacity=0.82)
+    band.rect(4, 4, 732, 256, rx=58, fill="none", stroke=WHITE, sw=3, opacity=0.22)
+    band.rect(40, 12, 660, 26, rx=13, fill=WHITE, opacity=0.08)
+    save(band, "ui_hud_band")
     # A tile of the customization grids, its selection ring and the free ribbon.
     tile = Doc(220, 240)
     tile.rect(10, 16, 204, 220, rx=34, fill="#0b1330", opacity=0.2)
@@ -577,8 +583,9 @@ def screens():
         save(main_button("#ff8a1e", "gift", pressed), "btn_main_gift" + suffix)
         save(play_button(pressed), "btn_main_play" + suffix)
         plain = Doc(360, 90)
-        plain.rect(4, 8 if pressed else 4, 352, 78, rx=39, fill="#14203f", opacity=0.45 if pressed else 0.3)
-        plain.rect(4, 8 if pressed else 4, 352, 78, rx=39, fill="none", stroke=WHITE, sw=3, opacity=0.5)
+        # A quiet second choice on a light popup body: a pale pill with a navy rim under navy text.
+        plain.rect(4, 8 if pressed else 4, 352, 78, rx=39, fill="#e4ebf5" if pressed else "#f4f7fb", opacity=0.95)
+        plain.rect(4, 8 if pressed else 4, 352, 78, rx=39, fill="none", stroke=OUTLINE, sw=3, opacity=0.55)
         save(plain, "btn_text_plain" + suffix)
         bar = Doc(300, 76)
         bar.rect(4, 6, 292, 66, rx=33, fill="#14203f", opacity=0.7 if not pressed else 0.85)
@@ -657,16 +664,15 @@ def screens():
     for x in (16, 196):
         cloud(cloud_doc, x, 206, 1.2)
     save(cloud_doc, "ui_result_cloud")
+    # The "New best!" ribbon: the words are a label of the result screen (every language fits), so the band
+    # keeps its middle free and only a star sits at each end; a deep red keeps white text readable.
     best = Doc(400, 90)
-    best.path(poly_d([(4, 26), (60, 26), (60, 84), (32, 70), (4, 84)]), fill="#b0233a", stroke=OUTLINE, sw=4)
-    best.path(poly_d([(396, 26), (340, 26), (340, 84), (368, 70), (396, 84)]), fill="#b0233a", stroke=OUTLINE, sw=4)
-    best.rect(36, 10, 328, 62, rx=14, fill=best.lin([(0, "#ff6a7a"), (100, "#d9233a")]), stroke=OUTLINE, sw=5)
-    best.rect(50, 16, 300, 16, rx=8, fill=WHITE, opacity=0.3)
-    c = crown(70, 54)
-    best.defs += [x.replace('id="g', 'id="c') for x in c.defs]
-    best.add('<g transform="translate(165 14)">%s</g>' % "".join(c.body).replace("url(#g", "url(#c"))
-    for x in (100, 300):
-        best.path(poly_d(star_points(x, 42, 18, 7, 5)), fill="#fff3a0", stroke=OUTLINE, sw=3)
+    best.path(poly_d([(4, 26), (60, 26), (60, 84), (32, 70), (4, 84)]), fill="#9c1c31", stroke=OUTLINE, sw=4)
+    best.path(poly_d([(396, 26), (340, 26), (340, 84), (368, 70), (396, 84)]), fill="#9c1c31", stroke=OUTLINE, sw=4)
+    best.rect(36, 10, 328, 62, rx=14, fill=best.lin([(0, "#e0344a"), (100, "#b51c32")]), stroke=OUTLINE, sw=5)
+    best.rect(50, 16, 300, 12, rx=6, fill=WHITE, opacity=0.22)
+    for x in (62, 338):
+        best.path(poly_d(star_points(x, 41, 15, 6, 5)), fill="#fff3a0", stroke=OUTLINE, sw=3)
     save(best, "ui_new_best")
     confetti = Doc(60, 60)
     for x, y, w, h, a, col in ((8, 8, 18, 10, 20, "#ffc21e"), (32, 14, 16, 9, -30, "#2f8cff"),

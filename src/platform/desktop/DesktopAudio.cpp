@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/desktop/SumLimiter.h"
 #include "platform/headless/HeadlessAudio.h"
 
 namespace platform {
@@ -21,6 +22,13 @@ constexpr int kMaxOneShotsPerChannel = 8;  // a burst of hits on one channel ste
 // The same clip started again on a channel within this time (several blocks hit in one frame) would
 // only stack into one harsh, louder copy of itself: it is heard once.
 constexpr uint64_t kSameClipMergeMs = 25;
+// The mix: every channel at half level, so music and a burst of loud effects sum with room to spare, then
+// the limiter's makeup gain brings the whole back to 0.8 of full level (where the mix was before) and holds
+// every peak under -1 dB of full scale.
+constexpr int kMixLevel = MIX_MAX_VOLUME / 2;
+constexpr float kMakeup = 1.6f;
+constexpr float kCeiling = 0.89f;
+constexpr float kReleaseSeconds = 0.15f;
 
 bool OpenMixer(std::string& why) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -39,13 +47,16 @@ bool OpenMixer(std::string& why) {
 class DesktopAudio final : public Audio {
 public:
     explicit DesktopAudio(int channels)
-        : channels_(static_cast<size_t>(std::max(channels, 0))), voices_(kOneShotVoices) {
+        : channels_(static_cast<size_t>(std::max(channels, 0))),
+          voices_(kOneShotVoices),
+          limiter_(kMakeup, kCeiling, kReleaseSeconds, kRate) {
         Mix_AllocateChannels(static_cast<int>(channels_.size()) + kOneShotVoices);
-        // Headroom for the moments when music and several loud effects peak together.
-        Mix_MasterVolume(MIX_MAX_VOLUME * 4 / 5);
+        Mix_MasterVolume(kMixLevel);
         for (int i = 0; i < static_cast<int>(channels_.size()) + kOneShotVoices; ++i) Mix_Volume(i, MIX_MAX_VOLUME);
+        Mix_SetPostMix(&DesktopAudio::Limit, this);
     }
     ~DesktopAudio() override {
+        Mix_SetPostMix(nullptr, nullptr);
         Mix_HaltChannel(-1);
         for (auto& [clip, chunk] : chunks_) Mix_FreeChunk(chunk.chunk);
         Mix_CloseAudio();
@@ -141,6 +152,13 @@ private:
     int VoiceChannel(int k) const { return ChannelCount() + k; }
     static int Level(float volume) { return static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)); }
 
+    // On the audio thread, after the mixer has summed the channels (16-bit stereo, as opened).
+    static void Limit(void* self, Uint8* stream, int bytes) {
+        if (bytes <= 0) return;
+        static_cast<DesktopAudio*>(self)->limiter_.Process(reinterpret_cast<int16_t*>(stream),
+                                                           static_cast<size_t>(bytes) / (2 * sizeof(int16_t)), 2);
+    }
+
     Mix_Chunk* ChunkOf(const AudioClipRef& clip) {
         if (!clip || clip->Frames() == 0) return nullptr;
         if (auto it = chunks_.find(clip.get()); it != chunks_.end()) return it->second.chunk;
@@ -187,6 +205,7 @@ private:
 
     std::vector<Channel> channels_;
     std::vector<Voice> voices_;
+    SumLimiter limiter_;
     std::unordered_map<const AudioClip*, Chunk> chunks_;
     uint64_t serial_ = 0;
     bool paused_ = false;
