@@ -4,8 +4,11 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 30
 FUZZ_BUILD ?= build-fuzz
+SANITIZE_BUILD ?= build-sanitize
+# A ctest -R regex: the tests `make sanitize` runs (empty: all of them).
+SANITIZE_TESTS ?=
 
-.PHONY: setup configure build play test bench fuzz package clean
+.PHONY: setup configure build play test bench fuzz package clean sanitize
 
 setup:
 	@bash scripts/setup
@@ -48,5 +51,23 @@ fuzz: setup
 	    ./$(FUZZ_BUILD)/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 $$corpus $$seeds || exit 1; \
 	  done
 
+# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer, in its own build folder;
+# the first fault ends the test that hit it. The tests start the sanitized programs too (volley,
+# volley-server), so their faults count. Leaks inside the system's graphics and sound libraries are
+# suppressed in tools/ci/lsan.supp, the game's own never.
+sanitize: setup
+	@if [ ! -f $(SANITIZE_BUILD)/build.ninja ]; then \
+	  cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DSV_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+	    -DCMAKE_C_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+	    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" $(CMAKE_ARGS) >/dev/null; \
+	fi
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@cd $(SANITIZE_BUILD) && \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/ci/lsan.supp:print_suppressions=0 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 900 $(if $(SANITIZE_TESTS),-R '$(SANITIZE_TESTS)')
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD)
