@@ -170,3 +170,27 @@ TEST(Replay, CommittedReplaysStillMatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// A session on the desktop backend (SDL's offscreen driver): frames of varying real length, the
+// window's own screen size; its replay runs headless and still comes out the same.
+TEST(Replay, DesktopSessionPlaysBackHeadless) {
+    TempDir home("sv-replay-");
+    const std::string file = home / "desktop.replay";
+    const ProgramRun recorded =
+        RunProgram("volley",
+                   {"--bot", "--offline", "--frames", "300", "--data-dir", home / "player", "--resources",
+                    SV_SOURCE_RESOURCES, "--record", file},
+                   {"LANG=en_US.UTF-8", "XDG_CONFIG_HOME=" + (home / "no-config"), "SDL_VIDEODRIVER=offscreen",
+                    "SDL_AUDIODRIVER=dummy"});
+    ASSERT_EQ(0, recorded.exitCode) << recorded.err;
+    const std::string text = ReadText(file);
+    EXPECT_NE(std::string::npos, text.find("meta backend desktop")) << text.substr(0, 400);
+    EXPECT_NE(std::string::npos, text.find("1 screen 576 1024")) << text.substr(0, 400);
+
+    const ProgramRun replayed = Replay(home, file);
+    EXPECT_EQ(0, replayed.exitCode) << replayed.err;
+}
+
+}  // namespace
