@@ -5,8 +5,9 @@ CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 30
 FUZZ_BUILD ?= build-fuzz
 SANITIZE_BUILD ?= build-sanitize
-# A ctest -R regex: the tests `make sanitize` runs (empty: all of them).
-SANITIZE_TESTS ?=
+# The test programs `make sanitize` builds and runs, e.g. "test_core test_gameplay" (empty: all of them,
+# and the benchmarks are left out either way). The programs the tests start are always built.
+SANITIZE_PROGRAMS ?=
 
 .PHONY: setup configure build play test bench fuzz package clean sanitize
 
@@ -62,12 +63,14 @@ sanitize: setup
 	    -DCMAKE_C_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
 	    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" $(CMAKE_ARGS) >/dev/null; \
 	fi
-	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) \
+	  $(if $(SANITIZE_PROGRAMS),--target volley volley-data volley-server $(SANITIZE_PROGRAMS))
 	@cd $(SANITIZE_BUILD) && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/ci/lsan.supp:print_suppressions=0 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 900 $(if $(SANITIZE_TESTS),-R '$(SANITIZE_TESTS)')
+	  ctest --output-on-failure -j $(JOBS) --timeout 900 \
+	  $(if $(SANITIZE_PROGRAMS),-L '^($(subst $(eval) ,|,$(strip $(SANITIZE_PROGRAMS))))$$')
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD)
