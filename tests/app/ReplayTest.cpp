@@ -11,6 +11,7 @@
 
 #include "app/BotSession.h"
 #include "common/Program.h"
+#include "desktop/Xvfb.h"
 
 namespace fs = std::filesystem;
 
@@ -173,16 +174,20 @@ TEST(Replay, CommittedReplaysStillMatch) {
 
 namespace {
 
-// A session on the desktop backend (SDL's offscreen driver): frames of varying real length, the
-// window's own screen size; its replay runs headless and still comes out the same.
+// A session on the desktop backend, in a window on an X server of its own: frames of varying real
+// length, the window's own screen size; its replay runs headless and still comes out the same.
+// (Xvfb rather than SDL's offscreen driver, whose EGL library leaks where a sanitized build sees it.)
 TEST(Replay, DesktopSessionPlaysBackHeadless) {
+    XvfbDisplay display(250);
+    if (!display.installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     TempDir home("sv-replay-");
     const std::string file = home / "desktop.replay";
     const ProgramRun recorded =
         RunProgram("volley",
                    {"--bot", "--offline", "--frames", "300", "--data-dir", home / "player", "--resources",
                     SV_SOURCE_RESOURCES, "--record", file},
-                   {"LANG=en_US.UTF-8", "XDG_CONFIG_HOME=" + (home / "no-config"), "SDL_VIDEODRIVER=offscreen",
+                   {"LANG=en_US.UTF-8", "XDG_CONFIG_HOME=" + (home / "no-config"), "DISPLAY=" + display.name(),
                     "SDL_AUDIODRIVER=dummy"});
     ASSERT_EQ(0, recorded.exitCode) << recorded.err;
     const std::string text = ReadText(file);
