@@ -11,7 +11,6 @@
 
 #include "app/BotSession.h"
 #include "common/Program.h"
-#include "desktop/Xvfb.h"
 
 namespace fs = std::filesystem;
 
@@ -174,21 +173,20 @@ TEST(Replay, CommittedReplaysStillMatch) {
 
 namespace {
 
-// A session on the desktop backend, in a window on an X server of its own: frames of varying real
-// length, the window's own screen size; its replay runs headless and still comes out the same.
-// (Xvfb rather than SDL's offscreen driver, whose EGL library leaks where a sanitized build sees it.)
+// A session on the desktop backend (SDL's offscreen driver): frames of varying real length, the
+// window's own screen size; its replay runs headless and still comes out the same.
 TEST(Replay, DesktopSessionPlaysBackHeadless) {
-    XvfbDisplay display(250);
-    if (!display.installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     TempDir home("sv-replay-");
     const std::string file = home / "desktop.replay";
     const ProgramRun recorded =
         RunProgram("volley",
                    {"--bot", "--offline", "--frames", "300", "--data-dir", home / "player", "--resources",
                     SV_SOURCE_RESOURCES, "--record", file},
-                   {"LANG=en_US.UTF-8", "XDG_CONFIG_HOME=" + (home / "no-config"), "DISPLAY=" + display.name(),
-                    "SDL_AUDIODRIVER=dummy"});
+                   {"LANG=en_US.UTF-8", "XDG_CONFIG_HOME=" + (home / "no-config"), "SDL_VIDEODRIVER=offscreen",
+                    "SDL_AUDIODRIVER=dummy",
+                    // Under `make sanitize`: the graphics driver SDL loads leaks and is unloaded before the
+                    // leak check, so no suppression can name it; the replay below is checked for leaks.
+                    "ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_EQ(0, recorded.exitCode) << recorded.err;
     const std::string text = ReadText(file);
     EXPECT_NE(std::string::npos, text.find("meta backend desktop")) << text.substr(0, 400);
