@@ -6,8 +6,12 @@ FUZZ_SECONDS ?= 30
 # Inputs up to 1 MB: the readers' own limits (a scene document's 1 MiB, a pattern's 256 KiB) are inside it.
 FUZZ_MAX_LEN ?= 1048576
 FUZZ_BUILD ?= build-fuzz
+SANITIZE_BUILD ?= build-sanitize
+# The test programs `make sanitize` builds and runs, e.g. "test_core test_gameplay" (empty: all of them,
+# and the benchmarks are left out either way). The programs the tests start are always built.
+SANITIZE_PROGRAMS ?=
 
-.PHONY: setup configure build play test bench fuzz fuzz-long package clean
+.PHONY: setup configure build play test bench fuzz fuzz-long package clean sanitize
 
 setup:
 	@bash scripts/setup
@@ -55,5 +59,25 @@ fuzz: setup
 fuzz-long:
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=600
 
+# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer, in its own build folder;
+# the first fault ends the test that hit it. The tests start the sanitized programs too (volley,
+# volley-server), so their faults count. Leaks inside the system's graphics and sound libraries are
+# suppressed in tools/ci/lsan.supp, the game's own never.
+sanitize: setup
+	@if [ ! -f $(SANITIZE_BUILD)/build.ninja ]; then \
+	  cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DSV_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+	    -DCMAKE_C_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+	    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" $(CMAKE_ARGS) >/dev/null; \
+	fi
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) \
+	  $(if $(SANITIZE_PROGRAMS),--target volley volley-data volley-server $(SANITIZE_PROGRAMS))
+	@cd $(SANITIZE_BUILD) && \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/ci/lsan.supp:print_suppressions=0 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 900 \
+	  $(if $(SANITIZE_PROGRAMS),-L '^($(subst $(eval) ,|,$(strip $(SANITIZE_PROGRAMS))))$$')
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD)

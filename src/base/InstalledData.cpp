@@ -1,5 +1,10 @@
 #include "base/InstalledData.h"
 
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
 #include <system_error>
 
 namespace {
@@ -55,4 +60,49 @@ std::filesystem::path RunningProgram(const char* argv0) {
     if (!ec && !self.empty()) return self;
     if (argv0 == nullptr || *argv0 == '\0') return {};
     return std::filesystem::absolute(argv0, ec);
+}
+
+std::string DataSetHash(const std::filesystem::path& root, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file(ec)) files.push_back(it->path().lexically_relative(root).generic_string());
+    if (ec) {
+        error = "cannot list " + root.string() + ": " + ec.message();
+        return {};
+    }
+    std::sort(files.begin(), files.end());
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+        error = "no SHA-256 digest available";
+        return {};
+    }
+    std::vector<char> buffer(1 << 16);
+    for (const std::string& name : files) {
+        std::ifstream in(root / name, std::ios::binary);
+        if (!in) {
+            error = "cannot read " + (root / name).string();
+            return {};
+        }
+        const uintmax_t size = fs::file_size(root / name, ec);
+        const std::string head = name + '\0' + std::to_string(ec ? 0 : size) + '\0';
+        EVP_DigestUpdate(ctx.get(), head.data(), head.size());
+        while (in) {
+            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<size_t>(in.gcount()));
+        }
+        if (in.bad()) {
+            error = "cannot read " + (root / name).string();
+            return {};
+        }
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(ctx.get(), digest, &length);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) hex += kHex[digest[i] >> 4], hex += kHex[digest[i] & 15];
+    return hex;
 }

@@ -25,3 +25,8 @@ DataSetLocation FindDataSet(const DataSetSearch& search);
 
 // The running program's file: /proc/self/exe, else argv[0] made absolute (the best guess it can make).
 std::filesystem::path RunningProgram(const char* argv0);
+
+// The SHA-256 (64 hex digits) of a data set: every regular file under `root`, in the order of their
+// paths relative to it, each as its path, its size and its bytes. A replay names the data set it was
+// made on with it. Empty, with `error` set, when a file cannot be read.
+std::string DataSetHash(const std::filesystem::path& root, std::string& error);

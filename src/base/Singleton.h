@@ -62,17 +62,19 @@ private:
 template <typename T>
 class RegisteredInstance {
 public:
-    static T* Instance() { return current_; }
+    // Cast only here, once the instance is whole: in the constructor and destructor below `this` is not
+    // yet (no longer) a T, and a cast to T* there is undefined behaviour.
+    static T* Instance() { return current_ ? static_cast<T*>(current_) : nullptr; }
 
     RegisteredInstance(const RegisteredInstance&) = delete;
     RegisteredInstance& operator=(const RegisteredInstance&) = delete;
 
 protected:
-    RegisteredInstance() { current_ = static_cast<T*>(this); }
+    RegisteredInstance() { current_ = this; }
     ~RegisteredInstance() {
-        if (current_ == static_cast<T*>(this)) current_ = nullptr;
+        if (current_ == this) current_ = nullptr;
     }
 
 private:
-    static inline T* current_ = nullptr;
+    static inline RegisteredInstance* current_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "boot/CommandLine.h"
 
 #include <charconv>
+#include <utility>
 
 namespace {
 
@@ -31,6 +32,9 @@ const char* GameUsage() {
            "  --screenshot FILE     desktop: write a PNG of frame --at-frame N, then quit\n"
            "  --at-frame N          the frame --screenshot captures\n"
            "  --fullscreen          desktop: start in fullscreen (F11 toggles)\n"
+           "  --record FILE         write the session's input to FILE, a replay (needs --offline and a new\n"
+           "                        --data-dir; with --bot or a person playing)\n"
+           "  --replay FILE         play FILE back headless and check that the session comes out the same\n"
            "  --version             print the version and quit\n"
            "  --help                show this text\n";
 }
@@ -84,11 +88,24 @@ ParsedOptions ParseGameOptions(const std::vector<std::string>& args) {
              : arg == "--config"   ? o.config
              : arg == "--clock"    ? o.clock
                                    : o.screenshot) = v;
+        } else if (arg == "--record" || arg == "--replay") {
+            if (!value(v) || v.empty()) return fail(arg + " needs a file");
+            (arg == "--record" ? o.record : o.replay) = v;
         } else {
             return fail("unknown option '" + arg + "'");
         }
     }
     if (!o.screenshot.empty() && !o.atFrame) return fail("--screenshot needs --at-frame N");
     if (o.runs && !o.bot) return fail("--runs needs --bot");
+    if (!o.record.empty() && !o.replay.empty()) return fail("--record and --replay go one at a time");
+    // Server answers are not part of a replay; without them it is the same session.
+    if (!o.record.empty() && !o.offline) return fail("--record needs --offline");
+    if (!o.replay.empty()) {
+        // The recording says how the session started; none of these may change it.
+        for (const auto& [given, name] : {std::pair{o.bot, "--bot"}, {o.seed.has_value(), "--seed"},
+                                          {!o.clock.empty(), "--clock"}, {o.frames.has_value(), "--frames"},
+                                          {!o.screenshot.empty(), "--screenshot"}, {o.fullscreen, "--fullscreen"}})
+            if (given) return fail(std::string("--replay takes ") + name + " from the replay file");
+    }
     return parsed;
 }

@@ -24,6 +24,8 @@ struct GameOptions {
     std::string screenshot;       // desktop: write a PNG of frame `atFrame`, then quit
     std::optional<int64_t> atFrame;
     bool fullscreen = false;
+    std::string record;  // write the session's input to this replay file
+    std::string replay;  // play this replay file back headless and check it
 };
 
 struct ParsedOptions {

@@ -147,7 +147,9 @@ void GameInitializer::Awake() {
     Log::Notice("[GameInitializer] start-up done");
 
     // The autopilot plays through the screens, as a player would.
-    if (options_.bot) BotSession::StartPrinting(options_.runs, registry.randomGenerator().Seed());
+    if (options_.bot)
+        BotSession::StartPrinting(options_.runs, registry.randomGenerator().Seed(), options_.onRunLine,
+                                  !options_.botWatchesOnly);
 }
 
 void GameInitializer::PollFrame() {

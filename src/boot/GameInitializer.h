@@ -3,6 +3,7 @@
 // services that are not scene components (the player data, the boosters, the server connection) for the
 // game's life.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct StartupOptions {
     bool serverAvailable = true;   // a game server is configured and trusted
     bool bot = false;              // the autopilot plays
     int64_t runs = 0;              // with bot: runs to play, then quit (0: no end)
+    bool botWatchesOnly = false;   // with bot, in a replay: the bot prints its run lines, presses nothing
+    std::function<void(const std::string&)> onRunLine;  // with bot: each run line also goes here
 };
 
 class GameInitializer final : public platform::Component, private platform::FrameService {

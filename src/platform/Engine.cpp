@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/EngineCore.h"
 #include "platform/Input.h"
+#include "platform/Replay.h"
 #include "platform/Resources.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
@@ -60,7 +61,9 @@ void EngineCore::RunFrame() {
 
 void EngineCore::PhaseInput() {
     frameInput_ = FrameInput{};
-    const double realDelta = std::max(0.0, backend.BeginFrame(frameInput_));
+    double realDelta = std::max(0.0, backend.BeginFrame(frameInput_));
+    input.ApplySimulated(frameInput_);
+    if (inputTap) inputTap->OnFrameInput(clock.frameCount + 1, realDelta, frameInput_, backend.screen());
     ++clock.frameCount;
     clock.unscaledDeltaTime = static_cast<float>(realDelta);
     clock.realTime += realDelta;
@@ -144,6 +147,7 @@ int Engine::exitCode() const { return core_->exitCode; }
 Backend& Engine::backend() const { return core_->backend; }
 
 void Engine::AddFrameService(FrameService& service) { core_->services.push_back(&service); }
+void Engine::SetInputTap(InputTap* tap) { core_->inputTap = tap; }
 void Engine::RemoveFrameService(FrameService& service) {
     auto& s = core_->services;
     s.erase(std::remove(s.begin(), s.end(), &service), s.end());
@@ -176,6 +180,7 @@ void Input::SetSimulatedTouch(bool held, Vec2 viewport) {
     EngineCore::Current().input.SetSimulatedTouch(held, viewport);
 }
 void Input::ClearSimulatedTouch() { EngineCore::Current().input.ClearSimulatedTouch(); }
+void Input::PressSimulatedBackKey() { EngineCore::Current().input.PressSimulatedBackKey(); }
 void Input::SetMultiTouchEnabled(bool enabled) { EngineCore::Current().input.SetMultiTouch(enabled); }
 bool Input::multiTouchEnabled() { return EngineCore::Current().input.multiTouch(); }
 

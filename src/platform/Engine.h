@@ -23,6 +23,7 @@
 namespace platform {
 
 class EngineCore;
+class InputTap;
 
 class Engine {
 public:
@@ -46,6 +47,9 @@ public:
 
     void AddFrameService(FrameService& service);
     void RemoveFrameService(FrameService& service);
+    // A replay's recorder or player (platform/Replay.h): it sees, and may replace, each frame's input and
+    // real frame length before the frame uses them. nullptr removes it.
+    void SetInputTap(InputTap* tap);
 
 
 private:

@@ -25,6 +25,7 @@
 namespace platform {
 
 class Engine;
+class InputTap;
 
 class EngineCore final : private SceneRegistry::Listener {
 public:
@@ -63,6 +64,8 @@ public:
     ScreenInfo screen;
 
     std::vector<FrameService*> services;
+    // Records the frames' input or gives recorded input back (Engine::SetInputTap).
+    InputTap* inputTap = nullptr;
 
 private:
     void PhaseInput();

@@ -41,6 +41,8 @@ public:
     static void SetSimulatedTouch(bool held, Vec2 viewport);
     // Gives the touch back to the backend.
     static void ClearSimulatedTouch();
+    // The program's own back key (the autopilot's): it goes down in the next frame, as the backend's would.
+    static void PressSimulatedBackKey();
 
     // Only one touch is ever tracked; kept so start-up can say so.
     static void SetMultiTouchEnabled(bool enabled);

@@ -20,11 +20,16 @@ void ShowButtonSprite(Button& b, const std::string& sprite) {
 }
 }  // namespace
 
-void InputRouter::Latch(FrameInput& input) {
+void InputRouter::ApplySimulated(FrameInput& input) {
     if (simulated_) {
         input.touching = simulatedHeld_;
         input.touchViewport = simulatedViewport_;
     }
+    if (simulatedBack_) input.backPressed = true;
+    simulatedBack_ = false;
+}
+
+void InputRouter::Latch(const FrameInput& input) {
     const bool wasHeld = touchHeld_;
     touchHeld_ = input.touching;
     touchDown_ = touchHeld_ && !wasHeld;

@@ -16,8 +16,10 @@ class SceneRegistry;
 
 class InputRouter {
 public:
-    // Latches the frame's touch (the simulated one when set) and back key.
-    void Latch(FrameInput& input);
+    // Puts the simulated finger (when set) and a simulated back key in place of the backend's.
+    void ApplySimulated(FrameInput& input);
+    // Latches the frame's touch and back key.
+    void Latch(const FrameInput& input);
     // Presses, drags and clicks against the scene, when the touch went down, came up or drags a view.
     void Route(const SceneRegistry& scene);
 
@@ -40,6 +42,8 @@ public:
         simulatedViewport_ = viewport;
     }
     void ClearSimulatedTouch() { simulated_ = false; }
+    // The back key goes down in the next frame, whatever the backend saw.
+    void PressSimulatedBackKey() { simulatedBack_ = true; }
     void SetMultiTouch(bool enabled) { multiTouch_ = enabled; }
     bool multiTouch() const { return multiTouch_; }
 
@@ -64,6 +68,7 @@ private:
     bool simulated_ = false;  // Input::SetSimulatedTouch overrides the backend's finger
     bool simulatedHeld_ = false;
     Vec2 simulatedViewport_;
+    bool simulatedBack_ = false;
     bool multiTouch_ = false;
     bool pauseDown_ = false;
     float steer_ = 0;

@@ -16,6 +16,7 @@
 #include "platform/Input.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
+#include "platform/Time.h"
 #include "platform/Widgets.h"
 #include "player/DataManager.h"
 #include "player/UserDataManager.h"
@@ -78,13 +79,14 @@ const char* BotSession::StepName(Step step) {
     return "?";
 }
 
-void BotSession::Start(int32_t runs, uint64_t seed, LineSink onLine, std::function<void()> onDone) {
+void BotSession::Start(int32_t runs, uint64_t seed, LineSink onLine, std::function<void()> onDone, bool drive) {
     BotSession* bot = Instance();
+    bot->driving_ = drive;
     bot->runs_ = runs > 0 ? runs : INT32_MAX;
     bot->seed_ = seed;
     bot->onLine_ = std::move(onLine);
     bot->onDone_ = std::move(onDone);
-    if (!bot->autopilot_) {
+    if (drive && !bot->autopilot_) {
         bot->autopilot_ = &bot->gameObject().AddComponent<Autopilot>();
         // The autopilot's finger counts only while a run is on screen; between runs the bot's own
         // presses use the finger.
@@ -95,12 +97,26 @@ void BotSession::Start(int32_t runs, uint64_t seed, LineSink onLine, std::functi
     Log::Notice("[BotSession] {0} runs, seed {1}", runs, static_cast<int64_t>(seed));
 }
 
-void BotSession::StartPrinting(int64_t runs, uint64_t seed) {
+void BotSession::StartPrinting(int64_t runs, uint64_t seed, LineSink alsoTo, bool drive) {
     const int32_t count = runs > 0 && runs < INT32_MAX ? static_cast<int32_t>(runs) : 0;
-    Start(count, seed, [](const std::string& line) {
+    Start(count, seed, [alsoTo = std::move(alsoTo)](const std::string& line) {
         std::fputs((line + "\n").c_str(), stdout);
         std::fflush(stdout);
-    });
+        if (alsoTo) alsoTo(line);
+    }, {}, drive);
+}
+
+void BotSession::Touch(bool held, float x, float y) const {
+    if (driving_) platform::Input::SetSimulatedTouch(held, {x, y});
+}
+
+void BotSession::PressBack() {
+    // The key goes down next frame, and the screens answer it in that frame's updates, which may come
+    // after the bot's: no second press in that frame.
+    const int64_t now = platform::Time::frameCount();
+    if (now == backFrame_ + 1) return;
+    backFrame_ = now;
+    if (driving_) platform::Input::PressSimulatedBackKey();
 }
 
 bool BotSession::Press(platform::GameObject* root, const char* path) {
@@ -114,7 +130,7 @@ bool BotSession::Press(platform::GameObject* root, const char* path) {
     const platform::Vec2 viewport = platform::Screen::LayoutToViewport(world);
     pressX_ = viewport.x;
     pressY_ = viewport.y;
-    platform::Input::SetSimulatedTouch(true, viewport);
+    Touch(true, viewport.x, viewport.y);
     pressPhase_ = 1;
     return true;
 }
@@ -122,7 +138,7 @@ bool BotSession::Press(platform::GameObject* root, const char* path) {
 void BotSession::AdvancePress() {
     // Down for one frame, then up: the click lands in the frame after the release.
     if (pressPhase_ == 1) {
-        platform::Input::SetSimulatedTouch(false, {pressX_, pressY_});
+        Touch(false, pressX_, pressY_);
         pressPhase_ = 2;
     } else if (pressPhase_ == 2) {
         pressPhase_ = 0;
@@ -322,7 +338,7 @@ bool BotSession::Watch() {
     const char* screen = UIManager::StateName(static_cast<UIManager::eUIState>(now.state));
     if (++attempts_ > kMaxAttempts) {
         gaveUp_ = true;
-        platform::Input::SetSimulatedTouch(false, {pressX_, pressY_});
+        Touch(false, pressX_, pressY_);
         Log::Error("[BotSession] stuck after {0} ways out without a finished run: bot {1}, screen {2}, in front {3}",
                    kMaxAttempts, StepName(now.step), screen, FrontName(now.front));
         platform::Application::Quit(1);
@@ -337,7 +353,7 @@ bool BotSession::Watch() {
 void BotSession::TakeWayOut(const Sight& sight) {
     // A press half done is let go; waits are over.
     if (Pressing()) {
-        platform::Input::SetSimulatedTouch(false, {pressX_, pressY_});
+        Touch(false, pressX_, pressY_);
         pressPhase_ = 0;
     }
     waitFrames_ = 0;
@@ -347,10 +363,8 @@ void BotSession::TakeWayOut(const Sight& sight) {
         case Front::AdBreak: pressed = Press(platform::Scene::Find("AdBreak"), "CloseButton"); break;
         case Front::Notice: pressed = Press(NoticeUIManager::Instance()->Root(), "Popup/OKButton"); break;
         case Front::Dialog:
-            if (DialogUIManager* dialog = DialogUIManager::Instance()) {
-                dialog->OnClicked_CancelButton();
-                pressed = true;
-            }
+            if (DialogUIManager* dialog = DialogUIManager::Instance())
+                pressed = Press(dialog->Root(), "Popup/CancelButton");
             break;
         case Front::Quit:
             pressed = Press(QuitUIManager::Instance()->gameObject().FindChild("Quit"),
@@ -373,7 +387,7 @@ void BotSession::TakeWayOut(const Sight& sight) {
         case Front::None: break;
     }
     if (sight.front != Front::None) {
-        if (!pressed) ui->BackKeyAction();
+        if (!pressed) PressBack();
         return;
     }
     switch (ui->NowState()) {
@@ -386,11 +400,11 @@ void BotSession::TakeWayOut(const Sight& sight) {
         case UIManager::eUIState_Loading:
         case UIManager::eUIState_None: break;  // nothing to press; loading has its own time-outs
         case UIManager::eUIState_Continue:
-            if (!Press(ContinueUIManager::Instance()->Root(), "Popup/NoThanksButton")) ui->BackKeyAction();
+            if (!Press(ContinueUIManager::Instance()->Root(), "Popup/NoThanksButton")) PressBack();
             break;
         case UIManager::eUIState_Result:
             if (Press(ResultUIManager::Instance()->Root(), "HomeButton")) step_ = Step::WaitTitle;
-            else ui->BackKeyAction();
+            else PressBack();
             break;
         case UIManager::eUIState_Custom:
             wantSkin_ = false;
@@ -400,14 +414,14 @@ void BotSession::TakeWayOut(const Sight& sight) {
         case UIManager::eUIState_Booster:
             wantBooster_ = false;
             if (Press(BoosterUIManager::Instance()->Root(), "BackButton")) step_ = Step::WaitTitle;
-            else ui->BackKeyAction();
+            else PressBack();
             break;
         case UIManager::eUIState_Playing:
             // A run that stands still is paused, and left at the next way out.
             pausedStuckRun_ = true;
-            ui->BackKeyAction();
+            PressBack();
             break;
-        default: ui->BackKeyAction(); break;
+        default: PressBack(); break;
     }
 }
 
@@ -592,7 +606,7 @@ void BotSession::Update() {
             QuitUIManager* quit = QuitUIManager::Instance();
             if (ui->NowState() == UIManager::eUIState_Title) {
                 // The back key opens the quit popup over the title.
-                ui->BackKeyAction();
+                PressBack();
                 return;
             }
             if (ui->NowState() == UIManager::eUIState_Quit && quit->IsShown()) {

@@ -36,9 +36,14 @@ public:
 
     // Starts the session once the screens exist (UIManager::InitializeFromAwake). `runs` 0 plays on
     // without end. `onLine` gets each run's JSON line; `onDone` runs just before the quit.
-    static void Start(int32_t runs, uint64_t seed, LineSink onLine, std::function<void()> onDone = {});
-    // `--bot --runs N`: the same, each line written to standard output (and nothing else is).
-    static void StartPrinting(int64_t runs, uint64_t seed);
+    // `drive` false: the session only watches (a replay gives the game the recorded input): it makes
+    // every decision the driving bot made, since it sees the same screens, and so prints the same run
+    // lines, but it neither touches nor presses anything and has no autopilot.
+    static void Start(int32_t runs, uint64_t seed, LineSink onLine, std::function<void()> onDone = {},
+                      bool drive = true);
+    // `--bot --runs N`: the same, each line written to standard output (and nothing else is), and given
+    // to `alsoTo` when set (a recording keeps them).
+    static void StartPrinting(int64_t runs, uint64_t seed, LineSink alsoTo = {}, bool drive = true);
 
     int32_t RunsPlayed() const { return runsPlayed_; }
     int32_t BoostersBought() const { return boostersBought_; }
@@ -63,6 +68,10 @@ private:
     // Touches the button at `path` (under `root`) at the centre of its hit area; false when it is
     // not there or not shown.
     bool Press(platform::GameObject* root, const char* path);
+    // The simulated finger and back key, only when driving. Everything the bot does to the game goes
+    // through them, so a recording of the input holds the whole session.
+    void Touch(bool held, float x, float y) const;
+    void PressBack();
     bool Pressing() const { return pressPhase_ != 0; }
     void AdvancePress();
     bool HandlePopups();
@@ -142,4 +151,6 @@ private:
     int attempts_ = 0;
     bool pausedStuckRun_ = false;
     bool gaveUp_ = false;
+    bool driving_ = true;
+    int64_t backFrame_ = -2;  // the frame the bot last pressed the back key in
 };

@@ -15,7 +15,11 @@ TEST(SoundDesktop, TheGameIsHeardFromTheTitleThroughARun) {
     const ProgramRun run = RunProgram(
         "volley", {"--data-dir", (dir.path() / "data").string(), "--offline", "--bot", "--seed", "3", "--frames", "420"},
         {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(), "SDL_VIDEODRIVER=offscreen",
-         "MESA_SHADER_CACHE_DISABLE=true", "XDG_CONFIG_HOME=" + dir.str(), "XDG_DATA_HOME=" + dir.str()});
+         "MESA_SHADER_CACHE_DISABLE=true", "XDG_CONFIG_HOME=" + dir.str(), "XDG_DATA_HOME=" + dir.str(),
+         "XDG_PICTURES_DIR=" + (dir.path() / "Pictures").string(),
+         // Under `make sanitize`: the offscreen driver's EGL library leaks and is unloaded before the leak
+         // check, so no suppression can name it; the game's own leaks are checked by every other run.
+         "ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_EQ(0, run.exitCode) << run.err;
     ASSERT_TRUE(std::filesystem::exists(capture)) << "no sound device was opened\n" << run.err;
 

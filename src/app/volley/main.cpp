@@ -1,6 +1,9 @@
 // volley: the game. Picks a backend, builds the first scene and runs frames until the game quits.
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -14,6 +17,7 @@
 #include "base/Log.h"
 #include "boot/CommandLine.h"
 #include "boot/GameInitializer.h"
+#include "gameplay/GamePlayManager.h"
 #include "net/DeploymentSettings.h"
 #include "platform/Application.h"
 #include "platform/Backend.h"
@@ -21,10 +25,12 @@
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
 #include "platform/Picture.h"
+#include "platform/Replay.h"
 #include "platform/Resources.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "player/UserDataManager.h"
 #include "registry/GameInstance.h"
 #include "sv_install_dirs.h"
 #include "sv_version.h"
@@ -76,6 +82,41 @@ int UsageError(const std::string& message) {
     return 2;
 }
 
+// What the state hash of a replay adds to the scene's objects: the run's score and stage, the coins.
+uint64_t GameStateHash() {
+    uint64_t h = 0;
+    if (const GamePlayManager* play = GamePlayManager::Existing())
+        h = static_cast<uint64_t>(play->nNowScore()) * 31 + static_cast<uint64_t>(play->nGameStage());
+    if (const UserDataManager* user = UserDataManager::Instance())
+        h = h * 1000003 + static_cast<uint64_t>(user->GetUserData().CoinAmount);
+    return h;
+}
+
+// A replay starts from no player files; so must its recording.
+bool HoldsPlayerFiles() {
+    std::error_code ec;
+    for (const char* name : {"settings.db", "progress.db"})
+        if (std::filesystem::exists(DataPaths::File(name), ec)) return true;
+    return false;
+}
+
+// The replay being played: its file, and a fresh folder for the player's files when none was given.
+struct ReplaySession {
+    platform::ReplayFile file;
+    std::filesystem::path tempDataDir;
+    ~ReplaySession() {
+        std::error_code ec;
+        if (!tempDataDir.empty()) std::filesystem::remove_all(tempDataDir, ec);
+    }
+};
+
+void SetHeadlessScreen(void* backend, int width, int height) {
+    platform::ScreenInfo screen;
+    screen.width = width;
+    screen.height = height;
+    static_cast<platform::HeadlessBackend*>(backend)->SetScreen(screen);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,9 +134,43 @@ int main(int argc, char** argv) {
     if (!options.clock.empty() && !CalendarClock::SetStart(options.clock))
         return UsageError("--clock needs an ISO 8601 time such as 2026-12-23T08:00:00Z, not '" + options.clock + "'");
 
+    // A replay: the file says how the session started (seed, calendar, language, the bot's runs).
+    ReplaySession replay;
+    if (!options.replay.empty()) {
+        platform::ReplayParse read = platform::ReadReplayFile(options.replay);
+        if (!read.ok()) {
+            std::cerr << "volley: " << options.replay << " is not a replay this game can play: " << read.error << '\n';
+            return 1;
+        }
+        replay.file = std::move(read.file);
+        const std::string* clock = replay.file.Meta("clock");
+        if (!clock || !replay.file.Meta("data") || !replay.file.Meta("seed") ||
+            !CalendarClock::SetStart(*clock)) {
+            std::cerr << "volley: " << options.replay << " does not say which data set, seed and calendar it was made with\n";
+            return 1;
+        }
+        if (const std::string* lang = replay.file.Meta("lang"); lang && !lang->empty()) setenv("LANG", lang->c_str(), 1);
+        else unsetenv("LANG");
+        if (options.dataDir.empty()) {
+            std::string pattern = (std::filesystem::temp_directory_path() / "volley-replay-XXXXXX").string();
+            if (!mkdtemp(pattern.data())) {
+                std::cerr << "volley: cannot make a folder for the replay's player files in "
+                          << std::filesystem::temp_directory_path() << '\n';
+                return 1;
+            }
+            replay.tempDataDir = pattern;
+        }
+    }
+
     DebugTool::SetVerbose(options.verbose);
-    DataPaths::SetDataDir(options.dataDir);
+    DataPaths::SetDataDir(replay.tempDataDir.empty() ? options.dataDir : replay.tempDataDir.string());
     DebugTool::SetLogFile(DataPaths::File("volley.log"));
+    if ((!options.record.empty() || !options.replay.empty()) && HoldsPlayerFiles()) {
+        std::cerr << "volley: " << (options.record.empty() ? "--replay" : "--record")
+                  << " starts from no player files, and " << DataPaths::DataDir()
+                  << " has some; give a new folder with --data-dir\n";
+        return 1;
+    }
 
     std::filesystem::path resources = options.resources;
     if (resources.empty()) {
@@ -113,10 +188,31 @@ int main(int argc, char** argv) {
     }
     platform::Resources::SetRoot(resources);
 
+    // A replay runs on the data set it was made on, and a recording says which that is.
+    std::string dataSetHash;
+    if (!options.record.empty() || !options.replay.empty()) {
+        std::string error;
+        dataSetHash = DataSetHash(resources, error);
+        if (dataSetHash.empty()) {
+            std::cerr << "volley: " << error << '\n';
+            return 1;
+        }
+    }
+    if (!options.replay.empty() && *replay.file.Meta("data") != dataSetHash) {
+        std::cerr << "volley: " << options.replay << " was recorded on another data set (sha256 "
+                  << *replay.file.Meta("data") << "), not on the one in " << resources << " (sha256 " << dataSetHash
+                  << "); record it again on this data set\n";
+        return 1;
+    }
+
     std::unique_ptr<platform::Backend> backend;
-    if (options.headless) {
+    if (options.headless || !options.replay.empty()) {
         platform::HeadlessOptions headless;
         headless.realtime = options.realtime;
+        if (const platform::ScreenInfo first = replay.file.InitialScreen(); first.width > 0) {
+            headless.screen.width = first.width;
+            headless.screen.height = first.height;
+        }
         backend = platform::CreateHeadlessBackend(headless);
     } else {
         platform::DesktopOptions desktop;
@@ -157,6 +253,53 @@ int main(int argc, char** argv) {
     startup.bot = options.bot;
     startup.runs = options.runs ? *options.runs : 0;
     startup.offline = options.offline;
+
+    // A recording pins what the session would otherwise take from the machine: the seed, the calendar.
+    std::unique_ptr<platform::ReplayRecorder> recorder;
+    std::unique_ptr<platform::ReplayPlayer> player;
+    std::vector<std::string> replayedLines;
+    platform::SetStateHashExtra(&GameStateHash);
+    if (!options.record.empty()) {
+        if (!startup.seed) startup.seed = std::random_device{}();
+        if (options.clock.empty()) CalendarClock::SetStart(CalendarClock::UtcNow());
+        const char* lang = std::getenv("LANG");
+        recorder = std::make_unique<platform::ReplayRecorder>(
+            options.record, std::vector<std::pair<std::string, std::string>>{
+                                {"program", "volley " SV_VERSION_TEXT},
+                                {"data", dataSetHash},
+                                {"seed", std::to_string(*startup.seed)},
+                                {"clock", FormatIso8601Utc(CalendarClock::UtcNow())},
+                                {"lang", lang ? lang : ""},
+                                {"bot", options.bot ? "1" : "0"},
+                                {"runs", std::to_string(startup.runs)},
+                                {"backend", options.headless ? "headless" : "desktop"}});
+        if (!recorder->ok()) {
+            std::cerr << "volley: cannot write the replay file " << options.record << '\n';
+            return 1;
+        }
+        startup.onRunLine = [rec = recorder.get()](const std::string& line) {
+            rec->AddLine(platform::Time::frameCount(), line);
+        };
+        engine.SetInputTap(recorder.get());
+    } else if (!options.replay.empty()) {
+        const platform::ReplayFile& file = replay.file;
+        uint64_t seed = 0;
+        const std::string& seedText = *file.Meta("seed");
+        if (std::from_chars(seedText.data(), seedText.data() + seedText.size(), seed).ec != std::errc()) {
+            std::cerr << "volley: " << options.replay << " has no seed the game can read ('" << seedText << "')\n";
+            return 1;
+        }
+        startup.seed = seed;
+        startup.offline = true;
+        const std::string* bot = file.Meta("bot");
+        startup.bot = bot && *bot == "1";
+        startup.botWatchesOnly = true;
+        if (const std::string* runs = file.Meta("runs"))
+            std::from_chars(runs->data(), runs->data() + runs->size(), startup.runs);
+        startup.onRunLine = [&replayedLines](const std::string& line) { replayedLines.push_back(line); };
+        player = std::make_unique<platform::ReplayPlayer>(file, &SetHeadlessScreen, backend.get());
+        engine.SetInputTap(player.get());
+    }
     // Without the server's certificate there is no trusted server to talk to.
     startup.serverAvailable = canReachServer;
     // From the first message on, an error is reported and ends the game with status 1.
@@ -168,7 +311,35 @@ int main(int argc, char** argv) {
     }
     if (platform::Application::isQuitting()) return platform::Application::exitCode();
 
-    const int code = engine.Run(options.frames ? *options.frames : -1);
+    const int64_t frames = player ? replay.file.frames : options.frames ? *options.frames : -1;
+    const int code = engine.Run(frames);
     engine.RemoveFrameService(calendar);
+    if (recorder) {
+        std::string error;
+        if (!recorder->Finish(platform::Time::frameCount(), code, platform::SceneStateHash(), error)) {
+            std::cerr << "volley: " << error << '\n';
+            return code ? code : 1;
+        }
+    }
+    if (player) {
+        engine.SetInputTap(nullptr);
+        if (player->diverged()) {
+            std::cerr << "volley: the replay diverged at frame " << player->divergedAt() << ": state hash "
+                      << platform::FormatHash(player->actualHash()) << ", recorded "
+                      << platform::FormatHash(player->expectedHash());
+            if (player->lastMatched() > 0) std::cerr << " (it still agreed at frame " << player->lastMatched() << ")";
+            std::cerr << '\n';
+            return 1;
+        }
+        std::string why = player->CheckEnd(platform::Time::frameCount(), code, platform::SceneStateHash());
+        if (why.empty() && replayedLines != player->RecordedLines())
+            why = "the run lines differ from the recorded ones";
+        if (!why.empty()) {
+            std::cerr << "volley: the replay diverged: " << why << '\n';
+            return 1;
+        }
+        std::cerr << "volley: the replay matches its recording (" << replay.file.frames << " frames)\n";
+        return 0;
+    }
     return code;
 }

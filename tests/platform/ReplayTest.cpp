@@ -1,0 +1,153 @@
+// The engine's replay: the recorder keeps each frame's input as the frame saw it, the player gives it back
+// to a fresh engine, and the reader refuses what is not a replay, naming the line.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/TempDir.h"
+#include "platform/Application.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Replay.h"
+#include "platform/Scene.h"
+#include "platform/Time.h"
+#include "platform/Widgets.h"
+#include "platform/headless/HeadlessBackend.h"
+
+using namespace platform;
+
+namespace {
+
+// A button that moves its object one step right on every click, and the back key moves it up: the state
+// hash sees both.
+struct Stage {
+    GameObject* object = nullptr;
+    int clicks = 0;
+    void Build() {
+        object = &Scene::CreateObject("Play");
+        object->AddComponent<Sprite>().size = {200, 100};
+        Button& button = object->AddComponent<Button>();
+        button.onClick = [this] {
+            ++clicks;
+            object->SetLocalPosition(object->localPosition() + Vec2{1, 0});
+        };
+    }
+};
+
+class BackMover : public Component {
+public:
+    void Update() override {
+        if (Input::BackKeyDown()) gameObject().SetLocalPosition(gameObject().localPosition() + Vec2{0, 5});
+    }
+};
+
+std::string ReadText(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+TEST(ReplayEngine, RecordedInputPlaysBackToTheSameStateAndAChangeIsCaughtAtItsCheck) {
+    TempDir dir("sv-replay-");
+    const std::string file = dir / "session.replay";
+    uint64_t recordedHash = 0;
+    int recordedClicks = 0;
+    {
+        HeadlessBackend backend;
+        Engine engine(backend);
+        Stage stage;
+        stage.Build();
+        stage.object->AddComponent<BackMover>();
+        ReplayRecorder recorder(file, {{"seed", "7"}});
+        ASSERT_TRUE(recorder.ok());
+        engine.SetInputTap(&recorder);
+        for (int press = 0; press < 3; ++press) {
+            backend.HoldTouch({0, 0});
+            backend.Advance(20);
+            backend.ReleaseTouch();
+            backend.Advance(20);
+        }
+        // The program's own finger and back key are recorded as well as the backend's.
+        Input::SetSimulatedTouch(true, Screen::LayoutToViewport({10, 0}));
+        backend.Advance(1);
+        Input::SetSimulatedTouch(false, Screen::LayoutToViewport({10, 0}));
+        backend.Advance(1);
+        Input::ClearSimulatedTouch();
+        Input::PressSimulatedBackKey();
+        backend.Advance(80);
+        recordedClicks = stage.clicks;
+        recordedHash = SceneStateHash();
+        std::string error;
+        ASSERT_TRUE(recorder.Finish(Time::frameCount(), 0, recordedHash, error)) << error;
+    }
+    EXPECT_EQ(4, recordedClicks);
+    const std::string text = ReadText(file);
+    EXPECT_NE(std::string::npos, text.find("\n60 hash ")) << text;
+    EXPECT_NE(std::string::npos, text.find(" back\n")) << text;
+
+    auto play = [](const ReplayFile& replay, int& clicks) {
+        HeadlessBackend backend;
+        Engine engine(backend);
+        Stage stage;
+        stage.Build();
+        stage.object->AddComponent<BackMover>();
+        ReplayPlayer player(replay, nullptr, nullptr);
+        engine.SetInputTap(&player);
+        // The backend's own finger counts for nothing in a replay.
+        backend.HoldTouch({300, 300});
+        engine.Run(replay.frames);
+        clicks = stage.clicks;
+        std::string end = player.CheckEnd(Time::frameCount(), engine.exitCode(), SceneStateHash());
+        if (player.diverged()) end = "diverged at frame " + std::to_string(player.divergedAt());
+        return end;
+    };
+    const ReplayParse parsed = ReadReplayFile(file);
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    int clicks = 0;
+    EXPECT_EQ("", play(parsed.file, clicks));
+    EXPECT_EQ(recordedClicks, clicks);
+
+    // The second press taken out: the click it made is missing from frame 61 on, so the check at 120
+    // sees it (the one at 60 still agrees).
+    ReplayFile changed = parsed.file;
+    std::erase_if(changed.events, [](const ReplayEvent& e) { return e.frame == 41 || e.frame == 61; });
+    EXPECT_EQ("diverged at frame 120", play(changed, clicks));
+}
+
+TEST(ReplayFile, RefusesWhatIsNotAReplayNamingTheLine) {
+    const std::string head = "sky-volley-replay 1\nmeta seed 1\n";
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"", "line 1: empty"},
+        {"volley 1\n", "line 1: not a replay file"},
+        {"sky-volley-replay 2\n", "line 1: a replay of another version"},
+        {head + "1 down 0.5 0.5\n", "line 4: no end record"},
+        {head + "1 down 0.5\nend 1 0 0000000000000000\n", "line 3: a bad \"down\" record"},
+        {head + "1 down nan 0.5\nend 1 0 0000000000000000\n", "line 3: a bad \"down\" record"},
+        {head + "1 down 1e99 0.5\nend 1 0 0000000000000000\n", "line 3: a bad \"down\" record"},
+        {head + "1 dt -1\nend 1 0 0000000000000000\n", "line 3: a bad \"dt\" record"},
+        {head + "5 up\n4 up\nend 5 0 0000000000000000\n", "line 4: frame 4 comes after frame 5"},
+        {head + "0 up\nend 1 0 0000000000000000\n", "line 3: a record must begin with its frame"},
+        {head + "99999999999 up\nend 1 0 0000000000000000\n", "line 3: a record must begin with its frame"},
+        {head + "1 jump\nend 1 0 0000000000000000\n", "line 3: unknown record \"jump\""},
+        {head + "1 hash 12\nend 1 0 0000000000000000\n", "line 3: a bad \"hash\" record"},
+        {head + "1 up\nmeta late 1\nend 1 0 0000000000000000\n", "line 4: a meta record after"},
+        {head + "9 up\nend 3 0 0000000000000000\n", "line 4: the end record's frame count is before"},
+        {head + "end 1 0 0000000000000000\n1 up\n", "line 4: a record after the end record"},
+        {head + "1 line " + std::string(5000, 'x') + "\n", "line 3: longer than 4096 bytes"},
+    };
+    for (const auto& c : cases) {
+        const ReplayParse parsed = ParseReplay(c.text);
+        EXPECT_TRUE(parsed.error.starts_with(c.error)) << "input:\n" << c.text.substr(0, 200) << "\ngave: " << parsed.error;
+    }
+    std::string many = "sky-volley-replay 1\n";
+    for (size_t i = 0; i <= ReplayFile::kMaxMeta; ++i) many += "meta k" + std::to_string(i) + " v\n";
+    EXPECT_TRUE(ParseReplay(many).error.starts_with("line 66: more than 64 meta records")) << ParseReplay(many).error;
+}
