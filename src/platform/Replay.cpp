@@ -176,6 +176,23 @@ ReplayParse ParseReplay(std::string_view text) {
             const std::string_view v = NextField(rest);
             fieldsOk = v == "0" || v == "1";
             e.flag = v == "1";
+        } else if (kind == "nav") {
+            e.kind = K::Nav;
+            int code = 0;
+            fieldsOk = ParseWhole(NextField(rest), code) && code >= 1 && code <= static_cast<int>(Navigate::Previous);
+            e.navigate = static_cast<Navigate>(code);
+        } else if (kind == "activate") {
+            e.kind = K::Activate;
+        } else if (kind == "pausekey") {
+            e.kind = K::PauseKey;
+        } else if (kind == "steer") {
+            e.kind = K::Steer;
+            fieldsOk = ParseReal(NextField(rest), e.steer) && e.steer >= -1 && e.steer <= 1;
+        } else if (kind == "pointer") {
+            e.kind = K::Pointer;
+            const std::string_view first = NextField(rest);
+            e.flag = first != "out";
+            if (e.flag) fieldsOk = ParseReal(first, e.x) && ParseReal(NextField(rest), e.y) && InViewport(e.x) && InViewport(e.y);
         } else if (kind == "dt") {
             e.kind = K::Delta;
             fieldsOk = ParseReal(NextField(rest), e.seconds) && e.seconds >= 0 && e.seconds <= 10;
@@ -278,6 +295,19 @@ void ReplayRecorder::OnFrameInput(int64_t frame, double& realDelta, FrameInput& 
     held_ = input.touching;
     if (input.backPressed) std::fprintf(file_, "%lld back\n", f);
     if (input.closeRequested) std::fprintf(file_, "%lld close\n", f);
+    if (input.navigate != Navigate::None) std::fprintf(file_, "%lld nav %d\n", f, static_cast<int>(input.navigate));
+    if (input.activatePressed) std::fprintf(file_, "%lld activate\n", f);
+    if (input.pausePressed) std::fprintf(file_, "%lld pausekey\n", f);
+    if (input.steer != steer_) {
+        steer_ = input.steer;
+        std::fprintf(file_, "%lld steer %.9g\n", f, steer_);
+    }
+    if (input.pointerInside != pointerInside_ ||
+        (input.pointerInside && (input.pointerViewport.x != pointerAt_.x || input.pointerViewport.y != pointerAt_.y))) {
+        pointerInside_ = input.pointerInside, pointerAt_ = input.pointerViewport;
+        if (pointerInside_) std::fprintf(file_, "%lld pointer %.9g %.9g\n", f, pointerAt_.x, pointerAt_.y);
+        else std::fprintf(file_, "%lld pointer out\n", f);
+    }
 }
 
 void ReplayRecorder::AddLine(int64_t frame, std::string_view text) {
@@ -337,10 +367,18 @@ void ReplayPlayer::OnFrameInput(int64_t frame, double& realDelta, FrameInput& in
                 }
                 break;
             case K::Line: break;
+            case K::Nav: input.navigate = e.navigate; break;
+            case K::Activate: input.activatePressed = true; break;
+            case K::PauseKey: input.pausePressed = true; break;
+            case K::Steer: steer_ = e.steer; break;
+            case K::Pointer: pointerInside_ = e.flag, pointerAt_ = {e.x, e.y}; break;
         }
     }
     input.touching = held_;
     input.touchViewport = at_;
+    input.steer = steer_;
+    input.pointerInside = pointerInside_;
+    input.pointerViewport = pointerAt_;
     realDelta = delta_;
 }
 

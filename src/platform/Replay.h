@@ -12,6 +12,11 @@
 //   <frame> up                           the touch was released
 //   <frame> back                         the back key went down
 //   <frame> close                        the window was closed
+//   <frame> nav <1..6>                   a focus move went down (Navigate: left, right, up, down, next, previous)
+//   <frame> activate                     the key that presses the focused button went down
+//   <frame> pausekey                     the pause key went down
+//   <frame> steer <-1..1>                the held steering, from this frame on until the next steer
+//   <frame> pointer <x> <y>|out          where the mouse is over the window, or that it left, from this frame on
 //   <frame> focus 0|1                    focus was lost or came back
 //   <frame> pause 0|1                    the application was suspended or resumed
 //   <frame> dt <seconds>                 the frame's real length, from this frame on until the next dt
@@ -35,11 +40,15 @@
 namespace platform {
 
 struct ReplayEvent {
-    enum class Kind : uint8_t { Down, Move, Up, Back, Close, Focus, Pause, Delta, Screen, Hash, Line };
+    enum class Kind : uint8_t {
+        Down, Move, Up, Back, Close, Focus, Pause, Delta, Screen, Hash, Line, Nav, Activate, PauseKey, Steer, Pointer
+    };
     int64_t frame = 0;
     Kind kind = Kind::Down;
-    float x = 0, y = 0;     // Down, Move: viewport point
-    bool flag = false;      // Focus, Pause
+    float x = 0, y = 0;     // Down, Move, Pointer: viewport point
+    bool flag = false;      // Focus, Pause; Pointer: inside the window
+    float steer = 0;        // Steer
+    Navigate navigate = Navigate::None;  // Nav
     double seconds = 0;     // Delta
     int width = 0, height = 0;  // Screen
     uint64_t hash = 0;      // Hash
@@ -111,6 +120,9 @@ private:
     std::string path_;
     bool held_ = false;
     Vec2 at_;
+    float steer_ = 0;            // the held steering last recorded / played
+    bool pointerInside_ = false;  // the mouse over the window, and where, last recorded / played
+    Vec2 pointerAt_;
     double delta_ = -1;
     int width_ = -1, height_ = -1;
     bool failed_ = false;
@@ -139,6 +151,9 @@ private:
     size_t next_ = 0;
     bool held_ = false;
     Vec2 at_;
+    float steer_ = 0;            // the held steering last recorded / played
+    bool pointerInside_ = false;  // the mouse over the window, and where, last recorded / played
+    Vec2 pointerAt_;
     double delta_ = 1.0 / 60.0;
     void (*setScreen_)(void*, int, int);
     void* context_;

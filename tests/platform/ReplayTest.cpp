@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/TempDir.h"
 #include "platform/Application.h"
@@ -150,4 +151,64 @@ TEST(ReplayFile, RefusesWhatIsNotAReplayNamingTheLine) {
     std::string many = "sky-volley-replay 1\n";
     for (size_t i = 0; i <= ReplayFile::kMaxMeta; ++i) many += "meta k" + std::to_string(i) + " v\n";
     EXPECT_TRUE(ParseReplay(many).error.starts_with("line 66: more than 64 meta records")) << ParseReplay(many).error;
+}
+
+// Keys and the pointer reach a replay too: a recorded session of steering, pausing and moving the mouse
+// plays back the same input, frame by frame.
+TEST(ReplayEngine, KeysSteeringAndThePointerPlayBack) {
+    TempDir dir("sv-replay-");
+    const std::string file = dir / "keys.replay";
+    struct Seen {
+        std::vector<std::string> frames;
+        void Note() {
+            std::ostringstream line;
+            line << Time::frameCount() << ' ' << Input::SteerAxis() << ' ' << Input::PauseKeyDown() << ' '
+                 << Input::PointerInside() << ' ' << Input::PointerViewport().x;
+            frames.push_back(line.str());
+        }
+    };
+    class Watcher : public Component {
+    public:
+        Seen* seen = nullptr;
+        void Update() override { seen->Note(); }
+    };
+    Seen recorded;
+    {
+        HeadlessBackend backend;
+        Engine engine(backend);
+        Scene::CreateObject("Watch").AddComponent<Watcher>().seen = &recorded;
+        ReplayRecorder recorder(file, {{"seed", "1"}});
+        ASSERT_TRUE(recorder.ok());
+        engine.SetInputTap(&recorder);
+        backend.HoldKey(Key::Right);
+        backend.Advance(5);
+        backend.ReleaseKey(Key::Right);
+        backend.PressKey(Key::P);
+        backend.Advance(3);
+        backend.MovePointer({0.25f, 0.5f});
+        backend.Advance(3);
+        backend.PointerLeaves();
+        backend.Advance(3);
+        std::string error;
+        ASSERT_TRUE(recorder.Finish(Time::frameCount(), 0, SceneStateHash(), error)) << error;
+    }
+    const std::string text = ReadText(file);
+    EXPECT_NE(std::string::npos, text.find(" steer 1\n")) << text;
+    EXPECT_NE(std::string::npos, text.find(" pausekey\n")) << text;
+    EXPECT_NE(std::string::npos, text.find(" pointer 0.25 0.5\n")) << text;
+    EXPECT_NE(std::string::npos, text.find(" pointer out\n")) << text;
+
+    const ReplayParse parsed = ReadReplayFile(file);
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    Seen played;
+    {
+        HeadlessBackend backend;
+        Engine engine(backend);
+        Scene::CreateObject("Watch").AddComponent<Watcher>().seen = &played;
+        ReplayPlayer player(parsed.file, nullptr, nullptr);
+        engine.SetInputTap(&player);
+        backend.HoldKey(Key::Left);  // the backend's own keys count for nothing in a replay
+        engine.Run(parsed.file.frames);
+    }
+    EXPECT_EQ(recorded.frames, played.frames);
 }
