@@ -15,11 +15,6 @@
 using namespace screens_test;
 
 namespace {
-void ToTitle(ScreenWorld& world) {
-    world.WaitForTitle();
-    if (world.State() == UIManager::eUIState_Notice) world.BackKey();  // the offline notice closes
-    ASSERT_EQ(UIManager::eUIState_Title, world.State());
-}
 }  // namespace
 
 TEST(BackKey, TitleQuitPopupStopsTimeAndClosesBack) {

@@ -13,11 +13,6 @@ std::string LabelText(const char* path) {
 }
 bool Shown(const char* path) { return TitleUIManager::Instance()->Root()->FindChild(path)->activeSelf(); }
 
-void ToTitle(ScreenWorld& world) {
-    world.WaitForTitle();
-    if (world.State() == UIManager::eUIState_Notice) world.BackKey();
-    ASSERT_EQ(UIManager::eUIState_Title, world.State());
-}
 // Quits as a player does, through the quit popup, which saves.
 void QuitGame(ScreenWorld& world) {
     world.BackKey();

@@ -17,12 +17,6 @@ constexpr const char* kBulletTile = "CustomUIManager/Custom/Bullet/Scroll/Conten
 constexpr const char* kPlaneCoinButton = "PlaneDetailUIManager/PlaneDetail/Popup/CoinButton";
 constexpr const char* kPlaneAdButton = "PlaneDetailUIManager/PlaneDetail/Popup/AdButton";
 
-void ToTitle(ScreenWorld& world) {
-    world.WaitForTitle();
-    if (world.State() == UIManager::eUIState_Notice) world.BackKey();  // the offline notice closes
-    ASSERT_EQ(UIManager::eUIState_Title, world.State());
-}
-
 void ToCustom(ScreenWorld& world) {
     ToTitle(world);
     ASSERT_TRUE(world.Press("TitleUIManager/Title/CustomButton"));

@@ -27,7 +27,7 @@ std::string FocusedName() {
 
 // With the shipped server address never reached the title opens quietly; a notice over it (an address the
 // player set) has OK as its main action, and Return closes it.
-void ToTitle(ScreenWorld& world) {
+void ToTitleByKeys(ScreenWorld& world) {
     world.WaitForTitle();
     if (world.State() == UIManager::eUIState_Notice) {
         EXPECT_EQ("OKButton", FocusedName());
@@ -61,7 +61,7 @@ TEST(Keyboard, ReturnStartsARunPPausesAndResumesItAndKeysSteer) {
     ScreenWorld world(launch);
     world.WaitForTitle();
     ASSERT_EQ(UIManager::eUIState_Notice, world.State()) << "the player's server is not there: the notice is up";
-    ToTitle(world);
+    ToTitleByKeys(world);
     if (HasFatalFailure()) return;
     StartRunByKey(world, Key::Return);
     if (HasFatalFailure()) return;
@@ -107,7 +107,7 @@ TEST(Keyboard, ReturnStartsARunPPausesAndResumesItAndKeysSteer) {
 
 TEST(Keyboard, TheFocusMovesWithArrowsAndTabAndIsDrawnAsARing) {
     ScreenWorld world;
-    ToTitle(world);
+    ToTitleByKeys(world);
     if (HasFatalFailure()) return;
     ASSERT_EQ("PlayButton", FocusedName());
     // Tab walks every button that can be reached and comes back round.
@@ -216,7 +216,7 @@ TEST(FocusLoss, PausesTheRunUnlessTheSettingIsOff) {
     for (const bool pauseOnLoss : {true, false}) {
         SCOPED_TRACE(pauseOnLoss);
         ScreenWorld world;
-        ToTitle(world);
+        ToTitleByKeys(world);
         PlayFromTitle(world);
         if (HasFatalFailure()) return;
         PlayerPreferences::Instance()->SetPauseOnFocusLoss(pauseOnLoss);
@@ -230,7 +230,7 @@ TEST(FocusLoss, PausesTheRunUnlessTheSettingIsOff) {
 // The continue offer starts on revive and the result on retry; Return on retry plays again.
 TEST(Keyboard, TheResultStartsOnRetry) {
     ScreenWorld world;
-    ToTitle(world);
+    ToTitleByKeys(world);
     if (HasFatalFailure()) return;
     StartRunByKey(world, Key::Return);
     if (HasFatalFailure()) return;

@@ -23,12 +23,6 @@ namespace {
 
 using State = UIManager::eUIState;
 
-void ToTitle(ScreenWorld& world) {
-    world.WaitForTitle();
-    if (world.State() == UIManager::eUIState_Notice) world.BackKey();  // the offline notice closes
-    ASSERT_EQ(UIManager::eUIState_Title, world.State());
-}
-
 // A run that cannot end while the popups are tried over it.
 void PlayUntouchable(ScreenWorld& world) {
     ToTitle(world);

@@ -244,6 +244,13 @@ inline std::optional<UserData> StoredRecord(const std::filesystem::path& dataDir
 }
 
 // From the title: the play button, the start animation and the 2 s fly-in, until the plane may fire.
+// Loading done and the title in front: an offline notice over it (a server the player misses) is closed.
+inline void ToTitle(ScreenWorld& world) {
+    world.WaitForTitle();
+    if (world.State() == UIManager::eUIState_Notice) world.BackKey();
+    ASSERT_EQ(UIManager::eUIState_Title, world.State());
+}
+
 inline void PlayFromTitle(ScreenWorld& world) {
     ASSERT_TRUE(world.Press("TitleUIManager/Title/PlayButton"));
     ASSERT_TRUE(world.AdvanceUntil(

@@ -19,12 +19,6 @@ namespace {
 
 constexpr const char* kSetting = "SettingUIManager/Setting/";
 
-void ToTitle(ScreenWorld& world) {
-    world.WaitForTitle();
-    if (world.State() == UIManager::eUIState_Notice) world.BackKey();  // the offline notice
-    ASSERT_EQ(UIManager::eUIState_Title, world.State());
-}
-
 void ToSettings(ScreenWorld& world) {
     ToTitle(world);
     ASSERT_TRUE(world.Press("TitleUIManager/Title/SettingButton"));

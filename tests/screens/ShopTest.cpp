@@ -15,12 +15,6 @@ namespace {
 
 constexpr const char* kFreeCoinButton = "ShopUIManager/Shop/Scroll/Content/CoinPage/Board/FreeCoinButton";
 
-void ToTitle(ScreenWorld& world) {
-    world.WaitForTitle();
-    if (world.State() == UIManager::eUIState_Notice) world.BackKey();  // the offline notice closes
-    ASSERT_EQ(UIManager::eUIState_Title, world.State());
-}
-
 void ToShop(ScreenWorld& world) {
     ToTitle(world);
     ASSERT_TRUE(world.Press("UIManager/Coin"));
