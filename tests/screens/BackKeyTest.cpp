@@ -14,9 +14,6 @@
 
 using namespace screens_test;
 
-namespace {
-}  // namespace
-
 TEST(BackKey, TitleQuitPopupStopsTimeAndClosesBack) {
     ScreenWorld world;
     ToTitle(world);
