@@ -104,7 +104,7 @@ TEST(BotJobs, RefusesWhatItCannotSplitAndReportsAFailedSession) {
     // Sessions that fail say so with their number and their own standard error, and the command fails.
     const ProgramRun failed = RunBotSession(data, "5", "2", {"--jobs", "2", "--resources", dir + "/no-such-data"});
     EXPECT_EQ(1, failed.exitCode);
-    for (const char* session : {"session 0 (seed 5, 1 runs, ", "session 1 (seed 6, 1 runs, "})
+    for (const char* session : {"session 0 (seed 5, 1 run, ", "session 1 (seed 6, 1 run, "})
         EXPECT_THAT(failed.err, HasSubstr(std::string(session)));
     EXPECT_THAT(failed.err, HasSubstr("ended with status 1; its standard error:\nvolley: the resources folder"));
     EXPECT_THAT(failed.err, HasSubstr("a session failed"));

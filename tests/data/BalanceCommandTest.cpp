@@ -155,17 +155,17 @@ TEST_F(VolleyDataBalance, QuartilesOfEachFigure) {
         SCOPED_TRACE(c.name);
         std::string lines;
         // Score, coins and frames follow the stage, so each row has the same shape.
-        for (const int s : c.stages) lines += RunLine(s, s * 100, s * 10, s * 90);
+        for (const int s : c.stages) lines += RunLine(s, s * 100, s * 10, s * 120);
         Write("runs.jsonl", lines);
         const ToolRun r = Exec({"runs.jsonl"});
         ASSERT_EQ(0, r.status) << r.err;
         EXPECT_EQ("", r.err);
         EXPECT_THAT(r.out, HasSubstr("runs: " + std::to_string(c.stages.size()) + " from runs.jsonl\n"));
         EXPECT_EQ(c.expected, Row(r.out, "stage")) << r.out;
-        std::vector<std::string> seconds;  // s * 90 frames = s * 1.5 s
+        std::vector<std::string> seconds;  // s * 120 frames = s * 2 s
         for (const std::string& e : c.expected) {
             std::ostringstream text;
-            text << std::stod(e) * 1.5;
+            text << std::stod(e) * 2;
             seconds.push_back(text.str());
         }
         EXPECT_EQ(seconds, Row(r.out, "length (s)")) << r.out;
@@ -194,7 +194,7 @@ TEST_F(VolleyDataBalance, EndsPerStageInTheSummaryAndThePlot) {
     EXPECT_THAT(r.out, HasSubstr("plot: plot.svg"));
 
     const std::string svg = ReadFile(dir_.path() / "plot.svg");
-    const XmlCheck xml = CheckXml(svg);
+    XmlCheck xml = CheckXml(svg);
     ASSERT_TRUE(xml.ok) << xml.error << "\n" << svg;
     EXPECT_EQ(3, xml.classes["bar"]);
     EXPECT_EQ(5, xml.classes["rate-point"]);

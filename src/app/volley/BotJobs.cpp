@@ -232,9 +232,9 @@ int RunBotJobs(const std::string& program, const std::vector<std::string>& args,
             continue;
         }
         failed = true;
-        std::fprintf(stderr, "volley: session %lld (seed %llu, %lld runs, %s) %s%s\n%s",
+        std::fprintf(stderr, "volley: session %lld (seed %llu, %lld %s, %s) %s%s\n%s",
                      static_cast<long long>(s.index), static_cast<unsigned long long>(s.seed),
-                     static_cast<long long>(s.runs), s.dataDir.c_str(), s.failure.c_str(),
+                     static_cast<long long>(s.runs), s.runs == 1 ? "run" : "runs", s.dataDir.c_str(), s.failure.c_str(),
                      s.err.empty() ? "" : "; its standard error:", s.err.c_str());
         if (!s.err.empty() && s.err.back() != '\n') std::fputs("\n", stderr);
     }
