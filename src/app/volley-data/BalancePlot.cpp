@@ -11,9 +11,10 @@ constexpr double kLeft = 80, kRight = 30;  // room for the value axis' labels an
 constexpr double kPlotWidth = kWidth - kLeft - kRight;
 // Top and bottom of each panel's plotting area.
 constexpr double kTop1 = 90, kBottom1 = 320;
-constexpr double kTop2 = 400, kBottom2 = 580;
+constexpr double kTop2 = 414, kBottom2 = 584;
 constexpr const char* kBarColour = "#3b73b9";
 constexpr const char* kRateColour = "#c8452c";
+constexpr int64_t kFewRuns = 5;  // fewer runs than this reaching a stage: its end rate is drawn hollow
 
 std::string Number(double value, int decimals = 2) {
     char buffer[64];
@@ -91,14 +92,15 @@ std::string BalancePlotSvg(const std::vector<BalanceRun>& runs, std::string_view
 
     // The stage axis under each panel; labels at a step that keeps them apart.
     const int64_t stageStep = NiceStep(highest, 16);
-    const auto stageAxis = [&](double bottom) {
+    const auto stageAxis = [&](double bottom, const char* label) {
         svg.Line(kLeft, bottom, kLeft + kPlotWidth, bottom, "#000000");
         for (int64_t s = 1; s <= highest; ++s) {
-            if (s != 1 && s % stageStep != 0) continue;
+            // Stage 1 is marked too where the next label is far enough away.
+            if (s % stageStep != 0 && !(s == 1 && stageStep >= 5)) continue;
             svg.Line(centre(static_cast<double>(s)), bottom, centre(static_cast<double>(s)), bottom + 5, "#000000");
             svg.Text(centre(static_cast<double>(s)), bottom + 19, std::to_string(s), "middle", 12);
         }
-        svg.Text(kLeft + kPlotWidth / 2, bottom + 38, "stage reached", "middle", 14);
+        svg.Text(kLeft + kPlotWidth / 2, bottom + 38, label, "middle", 14);
     };
     const auto valueAxis = [&](double top, double bottom, const std::string& label) {
         svg.Line(kLeft, top, kLeft, bottom, "#000000");
@@ -119,12 +121,13 @@ std::string BalancePlotSvg(const std::vector<BalanceRun>& runs, std::string_view
         svg.Line(kLeft - 5, y, kLeft, y, "#000000");
         svg.Text(kLeft - 8, y + 4, std::to_string(n), "end", 12);
     }
+    const double barWidth = std::min(band * 0.8, 60.0);  // a few stages still give bars, not blocks
     for (int64_t s = 1; s <= highest; ++s) {
         const int64_t n = counts.ended[static_cast<size_t>(s)];
         if (n == 0) continue;
         const double top = yCount(static_cast<double>(n));
-        svg.text += "<rect class=\"bar\" x=\"" + Number(centre(static_cast<double>(s)) - band * 0.4) + "\" y=\"" +
-                    Number(top) + "\" width=\"" + Number(band * 0.8) + "\" height=\"" + Number(kBottom1 - top) +
+        svg.text += "<rect class=\"bar\" x=\"" + Number(centre(static_cast<double>(s)) - barWidth / 2) + "\" y=\"" +
+                    Number(top) + "\" width=\"" + Number(barWidth) + "\" height=\"" + Number(kBottom1 - top) +
                     "\" fill=\"" + kBarColour + "\"><title>stage " + std::to_string(s) + ": " + std::to_string(n) +
                     (n == 1 ? " run" : " runs") + "</title></rect>\n";
     }
@@ -132,11 +135,11 @@ std::string BalancePlotSvg(const std::vector<BalanceRun>& runs, std::string_view
     svg.Line(medianX, kTop1, medianX, kBottom1, "#222222", 1.5, " stroke-dasharray=\"6 4\"");
     svg.Text(medianX + 6, kTop1 + 14, "median " + Number(stage.median), "start", 13);
     valueAxis(kTop1, kBottom1, "runs");
-    stageAxis(kBottom1);
+    stageAxis(kBottom1, "stage reached");
 
     // Panel 2: the end rate, where a stage stops the runs that got to it.
     const auto yRate = [](double rate) { return kBottom2 - rate * (kBottom2 - kTop2); };
-    svg.Text(kLeft, kTop2 - 10, "End rate: of the runs that reached a stage, the share that ended there", "start", 15,
+    svg.Text(kLeft, kTop2 - 26, "End rate: of the runs that reached a stage, the share that ended there", "start", 15,
              " font-weight=\"bold\"");
     for (int percent = 0; percent <= 100; percent += 25) {
         const double y = yRate(percent / 100.0);
@@ -152,15 +155,22 @@ std::string BalancePlotSvg(const std::vector<BalanceRun>& runs, std::string_view
     svg.text += "<polyline class=\"rate\" points=\"" + points + "\" fill=\"none\" stroke=\"" + kRateColour +
                 "\" stroke-width=\"2\"/>\n";
     const double radius = std::clamp(band * 0.3, 1.5, 4.0);
+    bool fewShown = false;
     for (int64_t s = 1; s <= highest; ++s) {
         const auto i = static_cast<size_t>(s);
+        // A rate out of a handful of runs says little: its point is hollow.
+        const bool few = counts.reached[i] < kFewRuns;
+        fewShown = fewShown || few;
         svg.text += "<circle class=\"rate-point\" cx=\"" + Number(centre(static_cast<double>(s))) + "\" cy=\"" +
-                    Number(yRate(counts.EndRate(i))) + "\" r=\"" + Number(radius) + "\" fill=\"" + kRateColour +
-                    "\"><title>stage " + std::to_string(s) + ": " + std::to_string(counts.ended[i]) + " of " +
+                    Number(yRate(counts.EndRate(i))) + "\" r=\"" + Number(radius) + "\" fill=\"" +
+                    (few ? "#ffffff" : kRateColour) + "\" stroke=\"" + kRateColour + "\" stroke-width=\"1.5\"><title>stage " + std::to_string(s) + ": " + std::to_string(counts.ended[i]) + " of " +
                     std::to_string(counts.reached[i]) + " ended here</title></circle>\n";
     }
+    if (fewShown)
+        svg.Text(kLeft, kTop2 - 8, "hollow points: fewer than " + std::to_string(kFewRuns) + " runs reached the stage",
+                 "start", 12, " fill=\"#444444\"");
     valueAxis(kTop2, kBottom2, "end rate");
-    stageAxis(kBottom2);
+    stageAxis(kBottom2, "stage");
     svg.text += "</svg>\n";
     return svg.text;
 }
