@@ -208,22 +208,34 @@ TEST_F(VolleyDataBalance, EndsPerStageInTheSummaryAndThePlot) {
     EXPECT_EQ(2, files);
 }
 
+// The opening's pace from "clears": stage 1 over every run that cleared it, stage 3 over those that got there.
+TEST_F(VolleyDataBalance, ClearTimesOfTheOpening) {
+    Write("runs.jsonl", "{\"stage\":4,\"score\":1,\"coins\":1,\"frames\":9000,\"clears\":[600,1200,1800]}\n"
+                        "{\"stage\":2,\"score\":1,\"coins\":1,\"frames\":9000,\"clears\":[900]}\n");
+    const ToolRun r = Exec({"runs.jsonl"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ((std::vector<std::string>{"10", "11.25", "12.5", "13.75", "15"}), Row(r.out, "stage 1 clear (s)")) << r.out;
+    EXPECT_EQ((std::vector<std::string>{"30", "30", "30", "30", "30", "(1", "run)"}), Row(r.out, "stage 3 clear (s)"));
+}
+
 TEST_F(VolleyDataBalance, BadLinesAreNamedAndLeftOut) {
     Write("runs.jsonl", RunLine(4, 1, 1, 60) +
                             "not json\n"                                     // 2
                             "\n"                                             // 3: blank, skipped quietly
                             "{\"run\":2,\"stage\":5,\"coins\":1,\"frames\":9}\n"  // 4: no score
                             "{\"stage\":0,\"score\":1,\"coins\":1,\"frames\":9}\n"  // 5: stage 0
-                            "[1,2]\n" +                                      // 6
+                            "[1,2]\n"                                       // 6
+                            "{\"stage\":3,\"score\":1,\"coins\":1,\"frames\":9,\"clears\":[\"x\"]}\n" +  // 7
                             RunLine(6, 1, 1, 60));
     const ToolRun r = Exec({"runs.jsonl"});
     ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_THAT(r.out, HasSubstr("runs: 2 from runs.jsonl (4 bad lines left out)"));
+    EXPECT_THAT(r.out, HasSubstr("runs: 2 from runs.jsonl (5 bad lines left out)"));
     EXPECT_EQ((std::vector<std::string>{"4", "4.5", "5", "5.5", "6"}), Row(r.out, "stage"));
     EXPECT_THAT(r.err, HasSubstr("runs.jsonl:2: not a run line: not JSON"));
     EXPECT_THAT(r.err, HasSubstr("runs.jsonl:4: not a run line: no \"score\""));
     EXPECT_THAT(r.err, HasSubstr("runs.jsonl:5: not a run line: \"stage\" is 0"));
     EXPECT_THAT(r.err, HasSubstr("runs.jsonl:6: not a run line: not a JSON object"));
+    EXPECT_THAT(r.err, HasSubstr("runs.jsonl:7: not a run line: \"clears\" holds \"x\""));
     EXPECT_THAT(r.err, ::testing::Not(HasSubstr("runs.jsonl:3:")));
 }
 

@@ -60,7 +60,7 @@ constexpr Measure kMeasures[] = {
     {"stage", &StageOf}, {"score", &ScoreOf}, {"coins", &CoinsOf}, {"length (s)", &SecondsOf}};
 
 void PrintSummary(const std::vector<BalanceRun>& runs, std::ostream& out) {
-    constexpr size_t kName = 12, kColumn = 14;
+    constexpr size_t kName = 18, kColumn = 12;
     std::string text = Padded("", kName, true);
     for (const char* head : {"min", "Q1", "median", "Q3", "max"}) text += Padded(head, kColumn);
     text += '\n';
@@ -68,6 +68,19 @@ void PrintSummary(const std::vector<BalanceRun>& runs, std::ostream& out) {
         const Quartiles q = QuartilesOf(Field(runs, m.of));
         text += Padded(m.name, kName, true);
         for (const double v : {q.min, q.q1, q.median, q.q3, q.max}) text += Padded(Figure(v), kColumn);
+        text += '\n';
+    }
+    // The opening's pace, over the runs that got that far.
+    for (const size_t stage : {size_t{1}, size_t{3}}) {
+        std::vector<double> seconds;
+        for (const BalanceRun& run : runs)
+            if (run.clears.size() >= stage) seconds.push_back(static_cast<double>(run.clears[stage - 1]) / kFramesPerSecond);
+        if (seconds.empty()) continue;
+        const Quartiles q = QuartilesOf(seconds);
+        text += Padded("stage " + std::to_string(stage) + " clear (s)", kName, true);
+        for (const double v : {q.min, q.q1, q.median, q.q3, q.max}) text += Padded(Figure(v), kColumn);
+        if (seconds.size() != runs.size())
+            text += "   (" + std::to_string(seconds.size()) + (seconds.size() == 1 ? " run)" : " runs)");
         text += '\n';
     }
 

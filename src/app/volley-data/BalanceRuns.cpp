@@ -44,6 +44,19 @@ std::optional<BalanceRun> ParseBalanceRun(std::string_view text, std::string& wh
     if (!ReadWhole(line, "stage", 1, run.stage, why, kMaxBalanceStage) || !ReadWhole(line, "score", 0, run.score, why) ||
         !ReadWhole(line, "coins", 0, run.coins, why) || !ReadWhole(line, "frames", 0, run.frames, why))
         return std::nullopt;
+    if (const auto clears = line.find("clears"); clears != line.end()) {
+        if (!clears->is_array()) {
+            why = "\"clears\" is " + clears->dump() + ", not a list of frames";
+            return std::nullopt;
+        }
+        for (const nlohmann::json& frames : *clears) {
+            if (!frames.is_number_integer() || frames.get<int64_t>() < 0) {
+                why = "\"clears\" holds " + frames.dump() + ", not a whole number of frames";
+                return std::nullopt;
+            }
+            run.clears.push_back(frames.get<int64_t>());
+        }
+    }
     if (line.contains("session")) {
         int64_t session = 0;
         if (!ReadWhole(line, "session", 0, session, why)) return std::nullopt;

@@ -14,6 +14,8 @@ struct BalanceRun {
     int64_t coins = 0;   // coins the run gained
     int64_t frames = 0;  // frames played, 1/60 s of game each
     std::optional<int64_t> session;  // with `volley --jobs`: the session that played it
+    // Frames from the press on play to the ends of stages 1, 2, 3, as far as the run got ("clears").
+    std::vector<int64_t> clears;
 };
 
 inline constexpr double kFramesPerSecond = 60.0;
