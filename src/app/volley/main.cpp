@@ -31,6 +31,7 @@
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "presentation/SoundManager.h"
 #include "player/UserDataManager.h"
 #include "registry/GameInstance.h"
 #include "sv_install_dirs.h"
@@ -218,6 +219,9 @@ int main(int argc, char** argv) {
             headless.screen.height = first.height;
         }
         backend = platform::CreateHeadlessBackend(headless);
+        // Nobody hears a headless game: each clip is rendered when it first plays instead of all of them at
+        // start-up (most tracks never play in a bot session, and parallel sessions would each render them all).
+        SoundManager::SetPreload(false);
     } else {
         platform::DesktopOptions desktop;
         desktop.fullscreen = options.fullscreen;
