@@ -346,6 +346,20 @@ TEST_F(TextFieldTest, ReturnOnAFocusedFieldGivesItTheKeyboardWithoutSubmitting) 
     EXPECT_EQ(submitted, 1);
 }
 
+TEST_F(TextFieldTest, AFieldGivenTheKeyboardByCodeKeepsItWhenTheScreensMainActionComesUp) {
+    int clicks = 0;
+    MakeButton("Ok", {0, -300}, &clicks).focusFirst = true;
+    TextField& field = MakeField("Name", {0, 200});
+    field.Focus();
+    headless.Advance(3);
+    EXPECT_TRUE(field.focused());
+    headless.TypeText("x");
+    headless.PressKey(Key::Return);
+    headless.Advance(1);
+    EXPECT_EQ(field.text(), "x");
+    EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(TextFieldTest, ATapElsewhereOrTheFieldGoingAwayTakesTheKeyboardBack) {
     int clicks = 0;
     MakeButton("Ok", {0, -300}, &clicks);
