@@ -41,7 +41,37 @@ double HeadlessBackend::BeginFrame(FrameInput& input) {
     pending_.closeRequested = false;
     pending_.focused.reset();
     pending_.paused.reset();
+    pending_.text.clear();
     return options_.frameSeconds;
+}
+
+void HeadlessBackend::SetTextInput(bool active, Rect caretLayout) {
+    if (active && !textInputActive_) ++textInputStarts_;
+    textInputActive_ = active;
+    if (active) textInputCaret_ = caretLayout;
+}
+
+void HeadlessBackend::TypeText(std::string_view text) {
+    TextEvent e;
+    e.kind = TextEvent::Kind::Text;
+    e.text = text;
+    pending_.text.push_back(std::move(e));
+}
+
+void HeadlessBackend::Compose(std::string_view text, int cursor) {
+    TextEvent e;
+    e.kind = TextEvent::Kind::Compose;
+    e.text = text;
+    e.cursor = cursor;
+    pending_.text.push_back(std::move(e));
+}
+
+void HeadlessBackend::PressEditKey(EditKey key, bool shift) {
+    TextEvent e;
+    e.kind = TextEvent::Kind::Edit;
+    e.key = key;
+    e.shift = shift;
+    pending_.text.push_back(std::move(e));
 }
 
 void HeadlessBackend::HoldTouchViewport(Vec2 viewport) {
@@ -58,7 +88,13 @@ void HeadlessBackend::HoldTouch(Vec2 layout) {
 
 void HeadlessBackend::ReleaseTouch() { pending_.touching = false; }
 void HeadlessBackend::PressBackKey() { pending_.backPressed = true; }
-void HeadlessBackend::PressKey(Key key) { ApplyKeyDown(key, pending_); }
+void HeadlessBackend::PressKey(Key key) {
+    ApplyKeyDown(key, pending_);
+    // As on the desktop, the keys that also edit text send their editing key beside their game meaning.
+    if (key == Key::Left) PressEditKey(EditKey::Left);
+    if (key == Key::Right) PressEditKey(EditKey::Right);
+    if (key == Key::Return) PressEditKey(EditKey::Submit);
+}
 void HeadlessBackend::HoldKey(Key key) {
     if (key == Key::Left || key == Key::A || key == Key::PadLeft) leftHeld_ = true;
     if (key == Key::Right || key == Key::D || key == Key::PadRight) rightHeld_ = true;
