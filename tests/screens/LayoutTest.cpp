@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,12 +18,15 @@
 #include "base/Format.h"
 #include "data/ConstStringManager.h"
 #include "data/StrSymbolManager.h"
+#include "gameplay/GamePlayManager.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Resources.h"
 #include "platform/Scene.h"
 #include "platform/Widgets.h"
 #include "platform/desktop/TextRenderer.h"
+#include "screens/BoosterUIManager.h"
+#include "screens/SettingUIManager.h"
 #include "platform/headless/HeadlessBackend.h"
 
 namespace {
@@ -370,3 +376,286 @@ TEST(Layout, EveryTextFitsAndNothingOverlapsAtEachAspect) {
     }
 }
 
+
+namespace {
+
+// --- Text contrast on buttons ---------------------------------------------------------------------------
+//
+// Every label on a button must stand out from the picture under it by at least 4.5:1 (the WCAG ratio for
+// normal text). The background is the button's own picture (or a plate inside it), rasterised at the size it
+// is shown, is sampled under the text's own glyphs: the text of each language rendered with the real fonts and
+// placed as the renderer places it (the label's whole box when no text is known). Every opaque pixel under a
+// glyph counts, the face's gradient and gloss included; the ratio reported is the one that 95 % of those
+// pixels reach, so a stray anti-aliased pixel of an outline does not decide, but a gloss band or a gradient
+// end behind part of the text does. Half-transparent pixels are taken over black and over white, whichever
+// is worse.
+
+constexpr double kMinContrast = 4.5;
+
+double Linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double Luminance(const Rgba& c) { return 0.2126 * Linear(c.r) + 0.7152 * Linear(c.g) + 0.0722 * Linear(c.b); }
+double Contrast(const Rgba& a, const Rgba& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+std::string Hex(const Rgba& c) {
+    char out[8];
+    std::snprintf(out, sizeof out, "#%02X%02X%02X", static_cast<int>(std::lround(c.r * 255)),
+                  static_cast<int>(std::lround(c.g * 255)), static_cast<int>(std::lround(c.b * 255)));
+    return out;
+}
+
+// Pictures code puts on a button in place of its document's one (a state: off, cooling down, unlockable), and
+// the part of the button shown in that state ("": the labels the document shows). A button is named by its
+// path or by its own name (every booster row's button).
+struct ButtonState {
+    const char* document;
+    const char* button;
+    const char* sprite;
+    const char* shows;
+};
+const std::vector<ButtonState>& CodeSprites() {
+    static const std::vector<ButtonState> states = {
+        {"Title", "FreeCoinButton", "btn_main_free_off", "Time"},
+        {"Shop", "Scroll/Content/CoinPage/Board/FreeCoinButton", "btn_a_gray", "Time"},
+        {"Setting", "SoundButton", "btn_a_gray", ""},
+        {"Setting", "VibrationButton", "btn_a_gray", ""},
+        {"Booster", "UpgradeButton", BoosterItem::unlockButtonNormalSprite, ""},
+    };
+    return states;
+}
+
+// Label colours code sets over the document's.
+struct CodeColour {
+    const char* document;
+    const char* label;
+    platform::Color colour;
+};
+const std::vector<CodeColour>& CodeColours() {
+    static const std::vector<CodeColour> colours = {
+        {"Setting", "ConnectButton/Label", SettingUIManager::kConnectLabelColour},
+    };
+    return colours;
+}
+
+// Texts code writes into button labels that the fitting table above does not list.
+const std::vector<Text>& ButtonTexts() {
+    static const std::vector<Text> texts = {
+        {"Setting", "ConnectButton/Label", {K::UI_Setting_Connected, K::UI_Setting_Disconnected}, {}},
+        {"Setting", "AchievementButton/Label", {K::UI_Setting_Achievement}, {}},
+        {"Setting", "LeaderboardButton/Label", {K::UI_Setting_Leaderboard}, {}},
+        {"Setting", "SoundButton/Label", {K::UI_Setting_On, K::UI_Setting_Off}, {}},
+        {"Setting", "VibrationButton/Label", {K::UI_Setting_On, K::UI_Setting_Off}, {}},
+        {"Setting", "PointerFollowButton/Label", {K::UI_Setting_PointerFollow}, {}},
+        {"Setting", "PauseOnFocusLossButton/Label", {K::UI_Setting_PauseOnFocusLoss}, {}},
+        {"Setting", "StoreButton/Label", {K::UI_Setting_Store}, {}},
+        {"Setting", "FacebookButton/Label", {K::UI_Setting_Facebook}, {}},
+        {"Setting", "TermsButton/Label", {K::UI_Setting_TermsOfService}, {}},
+        {"Setting", "PolicyButton/Label", {K::UI_Setting_PrivacyPolicy}, {}},
+        {"AndroidPermission", "Popup/CancelButton/Label", {K::UI_AndroidPermission_Cancel}, {}},
+        {"AndroidPermission", "Popup/AgreeButton/Label", {K::UI_AndroidPermission_Agree}, {}},
+    };
+    return texts;
+}
+
+std::string RelativePath(const platform::GameObject& object) {
+    std::string path = object.name();
+    for (const platform::GameObject* p = object.parent(); p && p->parent(); p = p->parent()) path = p->name() + "/" + path;
+    return path;
+}
+
+// The picture the label is drawn on: the nearest ui_/btn_ picture between the label and its button whose
+// opaque part lies under the label's middle (a caption under a button is on the screen, not on it).
+const platform::GameObject* Plate(const platform::GameObject& label, const platform::GameObject& button) {
+    const platform::Label* text = label.GetComponent<platform::Label>();
+    const platform::Vec2 middle = label.TransformPoint({text->LocalRect().x + text->size.x / 2, text->LocalRect().y + text->size.y / 2});
+    for (const platform::GameObject* o = &label; o; o = o->parent()) {
+        platform::Rect unused;
+        if (PanelBounds(*o, unused) && PixelAt(*o, *o->GetComponent<platform::Sprite>(), middle).a >= 0.5) return o;
+        if (o == &button) break;
+    }
+    return nullptr;
+}
+
+struct Measured {
+    double ratio = 0;     // reached by 95 % of the pixels under the text
+    Rgba background;      // the pixel at that ratio
+    size_t pixels = 0;
+};
+
+// The world points the label's text covers: its glyphs' pixels as the renderer draws them (every second
+// pixel of the text rendered at one pixel a unit), or every two units of the label's box when no text is known.
+std::vector<platform::Vec2> InkPoints(const platform::GameObject& object, const platform::Label& label, const std::string& text,
+                                      platform::desktop::TextRenderer& renderer) {
+    std::vector<platform::Vec2> points;
+    const platform::Rect box = label.LocalRect();
+    if (text.empty()) {
+        for (float y = box.y + 1; y < box.y + box.height; y += 2)
+            for (float x = box.x + 1; x < box.x + box.width; x += 2) points.push_back(object.TransformPoint({x, y}));
+        return points;
+    }
+    platform::desktop::TextStyle style;
+    style.linePx = static_cast<int>(label.fontSize);
+    style.bold = label.bold;
+    style.maxWidthPx = static_cast<int>(label.size.x);
+    style.maxHeightPx = static_cast<int>(label.size.y);
+    style.align = label.align == platform::TextAlign::Left ? 0 : label.align == platform::TextAlign::Right ? 2 : 1;
+    const Surface ink(renderer.Render(text, style));
+    if (!ink) return points;
+    const float w = static_cast<float>(ink->w), h = static_cast<float>(ink->h);
+    float x0 = box.x + (box.width - w) * 0.5f;
+    if (label.align == platform::TextAlign::Left) x0 = box.x;
+    if (label.align == platform::TextAlign::Right) x0 = box.x + box.width - w;
+    const float top = box.y + (box.height - h) * 0.5f + h;
+    for (int j = 0; j < ink->h; j += 2) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(ink->pixels) + j * ink->pitch);
+        for (int i = 0; i < ink->w; i += 2)
+            if ((row[i] >> 24) >= 128)
+                points.push_back(object.TransformPoint({x0 + static_cast<float>(i) + 0.5f, top - static_cast<float>(j) - 0.5f}));
+    }
+    return points;
+}
+
+Measured Measure(const platform::GameObject& plate, const std::vector<platform::Vec2>& points, const Rgba& ink) {
+    const platform::Sprite& sprite = *plate.GetComponent<platform::Sprite>();
+    std::vector<std::pair<double, Rgba>> samples;
+    for (const platform::Vec2 at : points) {
+        Rgba p = PixelAt(plate, sprite, at);
+        if (p.a < 0.5) continue;
+        p.r *= sprite.colour.r;
+        p.g *= sprite.colour.g;
+        p.b *= sprite.colour.b;
+        const Rgba overBlack{p.r * p.a, p.g * p.a, p.b * p.a, 1};
+        const Rgba overWhite{p.r * p.a + 1 - p.a, p.g * p.a + 1 - p.a, p.b * p.a + 1 - p.a, 1};
+        const double black = Contrast(ink, overBlack), white = Contrast(ink, overWhite);
+        samples.emplace_back(std::min(black, white), black < white ? overBlack : overWhite);
+    }
+    Measured out;
+    out.pixels = samples.size();
+    if (samples.empty()) return out;
+    std::sort(samples.begin(), samples.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto& at = samples[samples.size() / 20];
+    out.ratio = at.first;
+    out.background = at.second;
+    return out;
+}
+
+std::vector<std::string> SceneDocuments() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(SV_SOURCE_RESOURCES) + "/scenes"))
+        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void CollectButtons(platform::GameObject& object, std::vector<platform::GameObject*>& out) {
+    if (const platform::Button* button = object.GetComponent<platform::Button>(); button && button->enabled() && button->interactable)
+        out.push_back(&object);
+    for (size_t i = 0; i < object.childCount(); ++i) CollectButtons(object.child(i), out);
+}
+
+// Whether the document shows the object whenever it shows the button.
+bool ShownUnder(const platform::GameObject& object, const platform::GameObject& button) {
+    for (const platform::GameObject* o = &object; o && o != &button; o = o->parent())
+        if (!o->activeSelf()) return false;
+    return true;
+}
+
+// The labels under a button, not under a button inside it.
+void CollectLabels(platform::GameObject& object, const platform::GameObject& button, std::vector<platform::GameObject*>& out) {
+    if (&object != &button && object.GetComponent<platform::Button>()) return;
+    if (const platform::Label* label = object.GetComponent<platform::Label>(); label && label->enabled()) out.push_back(&object);
+    for (size_t i = 0; i < object.childCount(); ++i) CollectLabels(object.child(i), button, out);
+}
+
+}  // namespace
+
+TEST(Layout, EveryButtonLabelStandsOutFromItsPictureInEachLanguageAndAspect) {
+    platform::Resources::SetRoot(SV_SOURCE_RESOURCES);
+    std::vector<Text> texts = Texts();
+    AddBoosterTexts(texts);
+    for (const Text& t : ButtonTexts()) texts.push_back(t);
+    platform::desktop::TextRenderer renderer;
+    ASSERT_TRUE(renderer.error().empty()) << renderer.error();
+    std::map<LanguageType, std::unique_ptr<ConstStringManager>> tables;
+    StrSymbolManager symbols;
+    for (LanguageType lang : {LanguageType::EN, LanguageType::KO, LanguageType::PT, LanguageType::ES, LanguageType::TW,
+                              LanguageType::CN, LanguageType::TH})
+        tables[lang] = ConstStringManager::Create(lang, symbols);
+
+    const std::vector<std::string> documents = SceneDocuments();
+    size_t checked = 0;
+    for (const Aspect& aspect : kAspects) {
+        platform::HeadlessOptions options;
+        options.screen.width = aspect.width;
+        options.screen.height = aspect.height;
+        platform::HeadlessBackend backend(options);
+        platform::Engine engine(backend);
+        RegisterPlayLayers();  // the play field's templates name their collision layers
+        for (const std::string& document : documents) {
+            platform::GameObject* root = platform::Scene::Instantiate(document);
+            ASSERT_NE(nullptr, root) << document;
+            std::vector<platform::GameObject*> buttons;
+            CollectButtons(*root, buttons);
+            for (platform::GameObject* button : buttons) {
+                const std::string buttonPath = RelativePath(*button);
+                platform::Sprite* face = button->GetComponent<platform::Sprite>();
+                // The document's own picture with the labels it shows, then each picture code gives the button.
+                std::vector<std::pair<std::string, std::string>> states;
+                if (face) states.emplace_back(face->spriteName, "");
+                for (const ButtonState& s : CodeSprites())
+                    if (document == s.document && (buttonPath == s.button || button->name() == s.button))
+                        states.emplace_back(s.sprite, s.shows);
+                std::vector<platform::GameObject*> labels;
+                CollectLabels(*button, *button, labels);
+                for (platform::GameObject* labelObject : labels) {
+                    const platform::Label& label = *labelObject->GetComponent<platform::Label>();
+                    const std::string labelPath = RelativePath(*labelObject);
+                    Rgba ink{label.colour.r, label.colour.g, label.colour.b, 1};
+                    for (const CodeColour& c : CodeColours())
+                        if (document == c.document && labelPath == c.label) ink = {c.colour.r, c.colour.g, c.colour.b, 1};
+                    const Text* known = nullptr;
+                    for (const Text& t : texts)
+                        if (document == t.document && labelPath == t.path) known = &t;
+                    const std::string underButton = labelPath.substr(buttonPath.size() + 1);
+                    for (const auto& [picture, shows] : states) {
+                        if (shows.empty() ? !ShownUnder(*labelObject, *button) : underButton.rfind(shows + "/", 0) != 0) continue;
+                        const std::string original = face ? face->spriteName : std::string();
+                        if (face) face->spriteName = picture;
+                        const platform::GameObject* plate = Plate(*labelObject, *button);
+                        for (const auto& [lang, table] : tables) {
+                            std::vector<std::string> candidates;
+                            if (known) {
+                                if (*known->sample) candidates.emplace_back(known->sample);
+                                for (K key : known->keys) {
+                                    const std::string& text = table->FindString(key);
+                                    if (known->claimRatio) candidates.push_back(Format("{0} x{1}", text, 2));
+                                    else if (known->args.size() >= 2) candidates.push_back(Format(text, known->args[0], known->args[1]));
+                                    else if (known->args.size() == 1) candidates.push_back(Format(text, known->args[0]));
+                                    else candidates.push_back(text);
+                                }
+                            } else {
+                                candidates.push_back(label.text);
+                            }
+                            renderer.PreferTraditionalChinese(lang == LanguageType::TW);
+                            for (const std::string& text : candidates) {
+                                if (!plate) continue;
+                                const Measured m = Measure(*plate, InkPoints(*labelObject, label, text, renderer), ink);
+                                if (m.pixels == 0) continue;
+                                ++checked;
+                                EXPECT_GE(m.ratio, kMinContrast)
+                                    << aspect.name << " " << document << "/" << labelPath << " on "
+                                    << plate->GetComponent<platform::Sprite>()->spriteName << " in " << EnumName(lang)
+                                    << " (\"" << text << "\"): " << m.ratio << ":1, text " << Hex(ink) << " on "
+                                    << Hex(m.background);
+                            }
+                        }
+                        if (face) face->spriteName = original;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 0u);
+}
