@@ -439,7 +439,7 @@ const std::vector<CodeColour>& CodeColours() {
     return colours;
 }
 
-// Texts code writes into button labels that the fitting table above does not list.
+// Texts code writes into labels on pictures that the fitting table above does not list.
 const std::vector<Text>& ButtonTexts() {
     static const std::vector<Text> texts = {
         {"Setting", "ConnectButton/Label", {K::UI_Setting_Connected, K::UI_Setting_Disconnected}, {}},
@@ -453,6 +453,7 @@ const std::vector<Text>& ButtonTexts() {
         {"Setting", "FacebookButton/Label", {K::UI_Setting_Facebook}, {}},
         {"Setting", "TermsButton/Label", {K::UI_Setting_TermsOfService}, {}},
         {"Setting", "PolicyButton/Label", {K::UI_Setting_PrivacyPolicy}, {}},
+        {"AndroidPermission", "Popup/Title", {K::UI_AndroidPermission_Title}, {}},
         {"AndroidPermission", "Popup/CancelButton/Label", {K::UI_AndroidPermission_Cancel}, {}},
         {"AndroidPermission", "Popup/AgreeButton/Label", {K::UI_AndroidPermission_Agree}, {}},
     };
@@ -465,17 +466,37 @@ std::string RelativePath(const platform::GameObject& object) {
     return path;
 }
 
-// The picture the label is drawn on: the nearest ui_/btn_ picture between the label and its button whose
-// opaque part lies under the label's middle (a caption under a button is on the screen, not on it).
-const platform::GameObject* Plate(const platform::GameObject& label, const platform::GameObject& button) {
-    const platform::Label* text = label.GetComponent<platform::Label>();
-    const platform::Vec2 middle = label.TransformPoint({text->LocalRect().x + text->size.x / 2, text->LocalRect().y + text->size.y / 2});
-    for (const platform::GameObject* o = &label; o; o = o->parent()) {
-        platform::Rect unused;
-        if (PanelBounds(*o, unused) && PixelAt(*o, *o->GetComponent<platform::Sprite>(), middle).a >= 0.5) return o;
-        if (o == &button) break;
+// Whether `object` is shown whenever `other` is: every object from it up to (not including) their
+// nearest common ancestor is active.
+bool ShownWith(const platform::GameObject& object, const platform::GameObject& other) {
+    for (const platform::GameObject* o = &object; o; o = o->parent()) {
+        bool common = false;
+        for (const platform::GameObject* p = &other; p && !common; p = p->parent()) common = p == o;
+        if (common) return true;
+        if (!o->activeSelf()) return false;
     }
-    return nullptr;
+    return true;
+}
+
+// The picture a label is drawn on: of the panel, popup, plate and button pictures shown with it that come
+// before it in the tree (its ancestors, and what is drawn under it), the last whose opaque part lies under the
+// label's middle. None: the label is on the screen's backdrop (a caption under a button) or in a frame's window,
+// which shows whatever code puts behind it.
+const platform::GameObject* Plate(const platform::GameObject& label, const std::vector<const platform::GameObject*>& order) {
+    for (const platform::GameObject* o = &label; o; o = o->parent())
+        if (const platform::Sprite* sprite = o->GetComponent<platform::Sprite>(); sprite && sprite->spriteName.find("_frame") != std::string::npos)
+            return nullptr;
+    const platform::Label* text = label.GetComponent<platform::Label>();
+    const platform::Rect box = text->LocalRect();
+    const platform::Vec2 middle = label.TransformPoint({box.x + box.width / 2, box.y + box.height / 2});
+    const platform::GameObject* plate = nullptr;
+    for (const platform::GameObject* o : order) {
+        if (o == &label) break;
+        platform::Rect unused;
+        if (PanelBounds(*o, unused) && ShownWith(*o, label) && PixelAt(*o, *o->GetComponent<platform::Sprite>(), middle).a >= 0.5)
+            plate = o;
+    }
+    return plate;
 }
 
 struct Measured {
@@ -549,29 +570,27 @@ std::vector<std::string> SceneDocuments() {
     return names;
 }
 
-void CollectButtons(platform::GameObject& object, std::vector<platform::GameObject*>& out) {
-    if (const platform::Button* button = object.GetComponent<platform::Button>(); button && button->enabled() && button->interactable)
-        out.push_back(&object);
-    for (size_t i = 0; i < object.childCount(); ++i) CollectButtons(object.child(i), out);
+void PreOrder(const platform::GameObject& object, std::vector<const platform::GameObject*>& out) {
+    out.push_back(&object);
+    for (size_t i = 0; i < object.childCount(); ++i) PreOrder(object.child(i), out);
 }
 
-// Whether the document shows the object whenever it shows the button.
-bool ShownUnder(const platform::GameObject& object, const platform::GameObject& button) {
-    for (const platform::GameObject* o = &object; o && o != &button; o = o->parent())
+// Whether the document shows the object whenever it shows `above`.
+bool ShownUnder(const platform::GameObject& object, const platform::GameObject& above) {
+    for (const platform::GameObject* o = &object; o && o != &above; o = o->parent())
         if (!o->activeSelf()) return false;
     return true;
 }
 
-// The labels under a button, not under a button inside it.
-void CollectLabels(platform::GameObject& object, const platform::GameObject& button, std::vector<platform::GameObject*>& out) {
-    if (&object != &button && object.GetComponent<platform::Button>()) return;
-    if (const platform::Label* label = object.GetComponent<platform::Label>(); label && label->enabled()) out.push_back(&object);
-    for (size_t i = 0; i < object.childCount(); ++i) CollectLabels(object.child(i), button, out);
+bool Under(const platform::GameObject& object, const platform::GameObject& above) {
+    for (const platform::GameObject* o = object.parent(); o; o = o->parent())
+        if (o == &above) return true;
+    return false;
 }
 
 }  // namespace
 
-TEST(Layout, EveryButtonLabelStandsOutFromItsPictureInEachLanguageAndAspect) {
+TEST(Layout, EveryLabelOnAButtonOrPanelStandsOutFromItsPictureInEachLanguageAndAspect) {
     platform::Resources::SetRoot(SV_SOURCE_RESOURCES);
     std::vector<Text> texts = Texts();
     AddBoosterTexts(texts);
@@ -585,7 +604,7 @@ TEST(Layout, EveryButtonLabelStandsOutFromItsPictureInEachLanguageAndAspect) {
         tables[lang] = ConstStringManager::Create(lang, symbols);
 
     const std::vector<std::string> documents = SceneDocuments();
-    size_t checked = 0;
+    size_t onButtons = 0;
     for (const Aspect& aspect : kAspects) {
         platform::HeadlessOptions options;
         options.screen.width = aspect.width;
@@ -596,66 +615,71 @@ TEST(Layout, EveryButtonLabelStandsOutFromItsPictureInEachLanguageAndAspect) {
         for (const std::string& document : documents) {
             platform::GameObject* root = platform::Scene::Instantiate(document);
             ASSERT_NE(nullptr, root) << document;
-            std::vector<platform::GameObject*> buttons;
-            CollectButtons(*root, buttons);
-            for (platform::GameObject* button : buttons) {
-                const std::string buttonPath = RelativePath(*button);
-                platform::Sprite* face = button->GetComponent<platform::Sprite>();
-                // The document's own picture with the labels it shows, then each picture code gives the button.
-                std::vector<std::pair<std::string, std::string>> states;
-                if (face) states.emplace_back(face->spriteName, "");
-                for (const ButtonState& s : CodeSprites())
-                    if (document == s.document && (buttonPath == s.button || button->name() == s.button))
-                        states.emplace_back(s.sprite, s.shows);
-                std::vector<platform::GameObject*> labels;
-                CollectLabels(*button, *button, labels);
-                for (platform::GameObject* labelObject : labels) {
-                    const platform::Label& label = *labelObject->GetComponent<platform::Label>();
-                    const std::string labelPath = RelativePath(*labelObject);
-                    Rgba ink{label.colour.r, label.colour.g, label.colour.b, 1};
-                    for (const CodeColour& c : CodeColours())
-                        if (document == c.document && labelPath == c.label) ink = {c.colour.r, c.colour.g, c.colour.b, 1};
-                    const Text* known = nullptr;
-                    for (const Text& t : texts)
-                        if (document == t.document && labelPath == t.path) known = &t;
-                    const std::string underButton = labelPath.substr(buttonPath.size() + 1);
-                    for (const auto& [picture, shows] : states) {
-                        if (shows.empty() ? !ShownUnder(*labelObject, *button) : underButton.rfind(shows + "/", 0) != 0) continue;
-                        const std::string original = face ? face->spriteName : std::string();
-                        if (face) face->spriteName = picture;
-                        const platform::GameObject* plate = Plate(*labelObject, *button);
-                        for (const auto& [lang, table] : tables) {
-                            std::vector<std::string> candidates;
-                            if (known) {
-                                if (*known->sample) candidates.emplace_back(known->sample);
-                                for (K key : known->keys) {
-                                    const std::string& text = table->FindString(key);
-                                    if (known->claimRatio) candidates.push_back(Format("{0} x{1}", text, 2));
-                                    else if (known->args.size() >= 2) candidates.push_back(Format(text, known->args[0], known->args[1]));
-                                    else if (known->args.size() == 1) candidates.push_back(Format(text, known->args[0]));
-                                    else candidates.push_back(text);
-                                }
-                            } else {
-                                candidates.push_back(label.text);
-                            }
-                            renderer.PreferTraditionalChinese(lang == LanguageType::TW);
-                            for (const std::string& text : candidates) {
-                                if (!plate) continue;
-                                const Measured m = Measure(*plate, InkPoints(*labelObject, label, text, renderer), ink);
-                                if (m.pixels == 0) continue;
-                                ++checked;
-                                EXPECT_GE(m.ratio, kMinContrast)
-                                    << aspect.name << " " << document << "/" << labelPath << " on "
-                                    << plate->GetComponent<platform::Sprite>()->spriteName << " in " << EnumName(lang)
-                                    << " (\"" << text << "\"): " << m.ratio << ":1, text " << Hex(ink) << " on "
-                                    << Hex(m.background);
-                            }
-                        }
-                        if (face) face->spriteName = original;
+            std::vector<const platform::GameObject*> order;
+            PreOrder(*root, order);
+            for (const platform::GameObject* labelObject : order) {
+                const platform::Label* found = labelObject->GetComponent<platform::Label>();
+                if (!found || !found->enabled()) continue;
+                const platform::Label& label = *found;
+                const platform::GameObject* plate = Plate(*labelObject, order);
+                if (!plate) continue;
+                const std::string labelPath = RelativePath(*labelObject);
+                Rgba ink{label.colour.r, label.colour.g, label.colour.b, 1};
+                for (const CodeColour& c : CodeColours())
+                    if (document == c.document && labelPath == c.label) ink = {c.colour.r, c.colour.g, c.colour.b, 1};
+                const Text* known = nullptr;
+                for (const Text& t : texts)
+                    if (document == t.document && labelPath == t.path) known = &t;
+
+                // A button's own picture with the labels the document shows on it, then each picture code gives
+                // it with the part shown in that state.
+                platform::Sprite* face = const_cast<platform::GameObject*>(plate)->GetComponent<platform::Sprite>();
+                const bool onButton = plate->GetComponent<platform::Button>() && Under(*labelObject, *plate);
+                std::vector<std::string> pictures;
+                if (!onButton || ShownUnder(*labelObject, *plate)) pictures.push_back(face->spriteName);
+                if (onButton) {
+                    const std::string platePath = RelativePath(*plate);
+                    const std::string underPlate = labelPath.substr(platePath.size() + 1);
+                    for (const ButtonState& state : CodeSprites()) {
+                        if (document != state.document || (platePath != state.button && plate->name() != state.button)) continue;
+                        const bool shown = *state.shows ? underPlate.rfind(std::string(state.shows) + "/", 0) == 0
+                                                        : ShownUnder(*labelObject, *plate);
+                        if (shown) pictures.emplace_back(state.sprite);
                     }
                 }
+                const std::string original = face->spriteName;
+                for (const std::string& picture : pictures) {
+                    face->spriteName = picture;
+                    for (const auto& [lang, table] : tables) {
+                        std::vector<std::string> candidates;
+                        if (known) {
+                            if (*known->sample) candidates.emplace_back(known->sample);
+                            for (K key : known->keys) {
+                                const std::string& text = table->FindString(key);
+                                if (known->claimRatio) candidates.push_back(Format("{0} x{1}", text, 2));
+                                else if (known->args.size() >= 2) candidates.push_back(Format(text, known->args[0], known->args[1]));
+                                else if (known->args.size() == 1) candidates.push_back(Format(text, known->args[0]));
+                                else candidates.push_back(text);
+                            }
+                        } else {
+                            candidates.push_back(label.text);
+                        }
+                        renderer.PreferTraditionalChinese(lang == LanguageType::TW);
+                        for (const std::string& text : candidates) {
+                            const Measured m = Measure(*plate, InkPoints(*labelObject, label, text, renderer), ink);
+                            if (m.pixels == 0) continue;
+                            if (onButton) ++onButtons;
+                            EXPECT_GE(m.ratio, kMinContrast)
+                                << aspect.name << " " << document << "/" << labelPath << " on " << picture << " in "
+                                << EnumName(lang) << " (\"" << text << "\"): " << m.ratio << ":1, text " << Hex(ink) << " on "
+                                << Hex(m.background);
+                        }
+                    }
+                }
+                face->spriteName = original;
             }
         }
     }
-    EXPECT_GT(checked, 0u);
+    // The walk found the buttons' labels (a picture that stopped loading would find none).
+    EXPECT_GT(onButtons, 0u);
 }

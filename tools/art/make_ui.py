@@ -100,16 +100,19 @@ def buttons():
 
 # --- panels ------------------------------------------------------------------------------------------------
 
-def popup(header, body="#fdfcf7", w=640, h=760):
+def popup(header, body="#fdfcf7", w=640, h=760, head=110):
+    """A popup: a coloured frame whose header (`head` tall) carries the white title, over a light body."""
     doc = Doc(w, h)
     doc.rect(14, 22, w - 20, h - 24, rx=46, fill="#0b1330", opacity=0.25)
-    doc.rect(6, 6, w - 12, h - 16, rx=44, fill=doc.lin([(0, light(header, 0.2)), (100, dark(header, 0.25))]),
+    # The header keeps the face's own colour where the title sits: white on it is 4.5:1 or more.
+    doc.rect(6, 6, w - 12, h - 16, rx=44, fill=doc.lin([(0, light(header, 0.06)), (100, dark(header, 0.25))]),
              stroke=OUTLINE, sw=7)
-    doc.rect(26, 110, w - 52, h - 150, rx=30, fill=doc.lin([(0, body), (100, mix(body, "#d9e2ee", 0.6))]),
+    doc.rect(26, head, w - 52, h - head - 40, rx=30, fill=doc.lin([(0, body), (100, mix(body, "#d9e2ee", 0.6))]),
              stroke=dark(header, 0.3), sw=4)
-    doc.rect(30, 20, w - 60, 36, rx=18, fill=WHITE, opacity=0.3)
+    doc.rect(30, 12, w - 60, 12, rx=6, fill=WHITE, opacity=0.28)  # the gloss, above the title
     for x in (40, w - 40):
-        doc.circle(x, 84, 8, fill=light(header, 0.5), stroke=dark(header, 0.4), sw=3)
+        # Rivets darker than the header, so a long title may pass over them.
+        doc.circle(x, head - 26, 8, fill=dark(header, 0.3), stroke=dark(header, 0.55), sw=3)
     return doc
 
 
@@ -120,10 +123,12 @@ def simple_panel(colour, alpha, w=400, h=200, r=40, stroke=None):
 
 
 def panels():
-    save(popup("#2f8cff"), "ui_popup_base_1")
-    save(popup("#3fc95a"), "ui_popup_base_2")
-    save(popup("#ff8a1e", body="#fff8ea"), "ui_popup_base_3")
-    save(popup("#a44bff"), "ui_popup_base_4")
+    save(popup(BUTTONS["blue"]), "ui_popup_base_1")
+    save(popup(BUTTONS["green"]), "ui_popup_base_2")
+    save(popup(BUTTONS["orange"], body="#fff8ea"), "ui_popup_base_3")
+    save(popup(BUTTONS["purple"]), "ui_popup_base_4")
+    # The settings screen's tall panel, drawn at its own size so its header is not stretched over its first row.
+    save(popup(BUTTONS["blue"], w=960, h=1400, head=150), "ui_popup_tall_1")
     white = Doc(64, 64)
     white.rect(0, 0, 64, 64, fill=WHITE)
     save(white, "ui_white")
@@ -184,7 +189,7 @@ def panels():
     ad_glow.circle(128, 128, 128, fill=ad_glow.rad([(0, "#fff3a0", 0.85), (45, "#ffc21e", 0.35), (100, "#ff8a1e", 0)]))
     save(ad_glow, "ui_ad_glow")
     timer = Doc(120, 120)  # a ring that empties with a radial fill
-    timer.circle(60, 60, 56, fill="#14203f", opacity=0.55)
+    timer.circle(60, 60, 56, fill="#14203f", opacity=0.75)  # the white count inside reads on it at 7:1
     timer.path(ring_d(60, 60, 54, 42), fill=timer.lin([(0, "#fff06a"), (100, "#ffb020")]), stroke=OUTLINE, sw=3,
                rule="evenodd")
     save(timer, "ui_ad_timer")
