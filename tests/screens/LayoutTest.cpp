@@ -1,6 +1,7 @@
 // The screens as laid out: at 9:16, 9:21 and 3:4 every label's widest text, in each of the seven
 // languages, fits its box at its own size (measured with the real fonts), no two shown siblings
-// overlap, and everything but the full-screen layers stays on the screen.
+// overlap, and everything but the full-screen layers stays on the screen; every label on a button, popup
+// or plate, in every scene document, stands out from the picture under it by 4.5:1.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -376,15 +376,15 @@ TEST(Layout, EveryTextFitsAndNothingOverlapsAtEachAspect) {
     }
 }
 
-
 namespace {
 
-// --- Text contrast on buttons ---------------------------------------------------------------------------
+// --- Text contrast ---------------------------------------------------------------------------------------
 //
-// Every label on a button must stand out from the picture under it by at least 4.5:1 (the WCAG ratio for
-// normal text). The background is the button's own picture (or a plate inside it), rasterised at the size it
-// is shown, is sampled under the text's own glyphs: the text of each language rendered with the real fonts and
-// placed as the renderer places it (the label's whole box when no text is known). Every opaque pixel under a
+// Every label on a button, popup or plate must stand out from the picture under it by at least 4.5:1 (the
+// WCAG ratio for normal text). That picture (the button's face, or the popup or plate drawn under the label),
+// rasterised at the size it is shown, is sampled under the text's own glyphs: the text of each language
+// rendered with the real fonts and placed as the renderer places it (the label's whole box when no text is
+// known). Every opaque pixel under a
 // glyph counts, the face's gradient and gloss included; the ratio reported is the one that 95 % of those
 // pixels reach, so a stray anti-aliased pixel of an outline does not decide, but a gloss band or a gradient
 // end behind part of the text does. Half-transparent pixels are taken over black and over white, whichever
