@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Accounts.h"
+#include "PgConnection.h"
 #include "PostgresUserStore.h"
 #include "SqliteUserStore.h"
 #include "common/TempDir.h"
@@ -47,7 +48,7 @@ private:
         if (const char* url = std::getenv("SV_RANK_DATABASE_URL"); url && *url) {
             // One board per size in the same database: the sizes are told apart by the board name.
             auto store = std::make_unique<PostgresUserStore>(url, 2);
-            Fill(*store, rows);
+            Fill(url, rows);
             return store;
         }
         const std::string file = dir_ / ("board-" + std::to_string(rows) + ".db");
@@ -83,16 +84,17 @@ private:
         sqlite3_close(db);
         return std::make_unique<SqliteUserStore>(file);
     }
-    static void Fill(UserStore& store, int64_t rows) {
-        for (int64_t i = 0; i < rows; ++i) {
-            StoredAccount account;
-            account.product = "K815";
-            account.accountId = AccountId(i) + "_" + std::to_string(rows);
-            account.name = account.nameKey = account.accountId.substr(0, 24);
-            account.password.salt = account.password.hash = std::string(32, 'x');
-            store.AddAccount(account);
-            store.PostScore(StoredScore{"K815", Board + std::to_string(rows), account.accountId, rows - 1 - i, 1, 60, i});
-        }
+    // In two statements: posting one by one would count every rank on the way.
+    static void Fill(const std::string& url, int64_t rows) {
+        PgConnection db(url);
+        const std::string n = std::to_string(rows);
+        db.Execute("INSERT INTO accounts (product, account_id, name, name_key, hash_iterations, hash_salt, password_hash,"
+                   " created_at) SELECT 'K815', 'acc_' || (1000000000 + i) || '_" + n + "', 'p' || i, 'p' || i || '_" + n +
+                   "', 1, 'AA', 'AA', 0 FROM generate_series(0, " + n + " - 1) AS i");
+        db.Execute(std::string("INSERT INTO scores (product, board, account_id, score, stage, frames, posted_at) SELECT 'K815', '") +
+                   Board + n + "', 'acc_' || (1000000000 + i) || '_" + n + "', " + n + " - 1 - i, 1, 60, i" +
+                   " FROM generate_series(0, " + n + " - 1) AS i");
+        db.Execute("ANALYZE");
     }
 
     TempDir dir_;
