@@ -327,6 +327,21 @@ INSTANTIATE_TEST_SUITE_P(Stores, GameServicesServerTest,
                          ::testing::Values(nettest::StoreKind::Sqlite, nettest::StoreKind::Postgres),
                          nettest::StoreKindName);
 
+TEST(GameServicesBoardTest, TheConfiguredBoardIsTheOneServed) {
+    TempDir dir;
+    const std::string dataDir = dir / "server-data", configFile = dir / "server.json";
+    std::ofstream(configFile) << R"({"leaderboardId": "weekly.best"})";
+    nettest::ServerProcess node(dataDir, {"--config", configFile});
+    Client client(node.port(), dataDir + "/server-cert.pem");
+    client.Register("Alice", "correct horse");
+    const auto [id, token] = client.Session("Alice", "correct horse");
+    const std::string post = nlohmann::json{{"score", 10}, {"stage", 1}, {"frames", 600}}.dump();
+    EXPECT_EQ(client.Post("/leaderboard/K815/weekly.best/" + id, post, token).status, 200);
+    EXPECT_EQ(client.Post(std::string("/leaderboard/K815/") + Board + "/" + id, post, token).status, 404);
+    EXPECT_EQ(client.Get("/leaderboard/K815/weekly.best?top=1").value, R"([{"rank":1,"name":"Alice","score":10}])");
+    EXPECT_EQ(node.Stop(), 0);
+}
+
 TEST(GameServicesMigrationTest, AccountsScoresAndAchievementsSurviveTheCopyIntoPostgres) {
     const std::string url = nettest::NewPostgresDatabase();
     if (url.empty()) GTEST_SKIP() << nettest::NoPostgresMessage;
