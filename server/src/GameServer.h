@@ -7,8 +7,12 @@
 
 #include "ServerClock.h"
 #include "Promotions.h"
+#include "ScoreLimits.h"
 #include "ServerOptions.h"
+#include "Accounts.h"
+#include "AchievementList.h"
 #include "SkinCatalog.h"
+#include "Throttle.h"
 #include "Tokens.h"
 #include "UserStore.h"
 
@@ -44,6 +48,14 @@ private:
     TokenIssuer tokens_;
     ServerClock clock_;
     Promotions promotions_;
+    // Failed sign-ins per account name and per address, and registrations per address.
+    Throttle signInsByName_;
+    Throttle signInsByAddress_;
+    Throttle registrations_;
+    // Checked against when the name is unknown, so an unknown name costs the same time as a known one.
+    PasswordHash decoy_;
+    ScoreLimits scoreLimits_;
+    AchievementList achievements_;
     std::unique_ptr<httplib::SSLServer> http_;
     std::shared_ptr<ConnectionCounter> connections_;
 };

@@ -288,6 +288,8 @@ TEST(VolleyServerProgramTest, ExitStatusTellsWhatWentWrong) {
     TempDir dir;
     std::ofstream(dir / "bad-key.json") << R"({"prot": 8443})";
     std::ofstream(dir / "no-cert.json") << R"({"certificateFile": "absent.pem", "keyFile": "absent-key.pem"})";
+    std::ofstream(dir / "board-path.json") << R"({"leaderboardId": "a/b"})";
+    std::ofstream(dir / "board-empty.json") << R"({"leaderboardId": ""})";
     struct Case {
         const char* name;
         std::string args;
@@ -298,6 +300,8 @@ TEST(VolleyServerProgramTest, ExitStatusTellsWhatWentWrong) {
         {"port out of range", "--port 70000", 2},
         {"bad clock", "--clock yesterday", 2},
         {"unknown config key", "--config " + (dir / "bad-key.json"), 2},
+        {"a leaderboard id that is not one path segment", "--config " + (dir / "board-path.json"), 2},
+        {"an empty leaderboard id", "--config " + (dir / "board-empty.json"), 2},
         {"missing named certificate", "--port 0 --config " + (dir / "no-cert.json"), 1},
     };
     for (const Case& c : cases) {
