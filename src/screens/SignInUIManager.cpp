@@ -1,0 +1,126 @@
+#include "screens/SignInUIManager.h"
+
+#include "base/Format.h"
+#include "base/Log.h"
+#include "platform/Widgets.h"
+#include "screens/ScreenUtil.h"
+#include "screens/UIManager.h"
+#include "services/ServerGameServices.h"
+
+namespace {
+constexpr const char* kNameText = "Popup/NameField/Text";
+constexpr const char* kPasswordText = "Popup/PasswordField/Text";
+constexpr platform::Color kErrorColour{0.75f, 0.22f, 0.17f, 1.0f};
+constexpr platform::Color kInfoColour{0.15f, 0.25f, 0.37f, 1.0f};
+
+ConstStringEnum RefusalText(const SignInResult& refusal) {
+    switch (refusal.reason) {
+    case AccountError::NameTaken: return ConstStringEnum::UI_SignIn_NameTaken;
+    case AccountError::BadRules: return ConstStringEnum::UI_SignIn_BadRules;
+    case AccountError::WrongPassword: return ConstStringEnum::UI_SignIn_WrongPassword;
+    case AccountError::TooManyAttempts:
+        return refusal.retrySeconds > 0 ? ConstStringEnum::UI_SignIn_TooMany : ConstStringEnum::UI_SignIn_TooManyLater;
+    case AccountError::Expired: return ConstStringEnum::UI_SignIn_Expired;
+    default: return ConstStringEnum::UI_SignIn_Offline;
+    }
+}
+}  // namespace
+
+void SignInUIManager::Awake() {
+    objSignInUI = &screens::LoadScreen("SignIn", &gameObject(), false);
+    screens::OnClick(objSignInUI, "Popup/SignInButton", [this] { ClickSignInBtn(); });
+    screens::OnClick(objSignInUI, "Popup/RegisterButton", [this] { ClickRegisterBtn(); });
+    screens::OnClick(objSignInUI, "Popup/CancelButton", [this] { ClickCancelBtn(); });
+}
+
+bool SignInUIManager::IsShown() const { return screens::IsShown(objSignInUI); }
+
+void SignInUIManager::Open(ServerGameServices& services, AccountError why) {
+    services_ = &services;
+    ClearFields();
+    UIManager::Instance()->OpenPopup(UIManager::eUIState_SignIn, objSignInUI);
+    screens::Show(objSignInUI, true);
+    platform::GameObject* r = objSignInUI;
+    screens::SetText(screens::LabelAt(r, "Popup/Title"), screens::Text(ConstStringEnum::UI_SignIn_Title));
+    screens::SetText(screens::LabelAt(r, "Popup/NameLabel"), screens::Text(ConstStringEnum::UI_SignIn_Name));
+    screens::SetText(screens::LabelAt(r, "Popup/PasswordLabel"), screens::Text(ConstStringEnum::UI_SignIn_Password));
+    screens::SetText(screens::LabelAt(r, "Popup/Rules"), screens::Text(ConstStringEnum::UI_SignIn_Rules));
+    screens::SetText(screens::LabelAt(r, "Popup/SignInButton/Label"), screens::Text(ConstStringEnum::UI_SignIn_SignIn));
+    screens::SetText(screens::LabelAt(r, "Popup/RegisterButton/Label"), screens::Text(ConstStringEnum::UI_SignIn_Register));
+    screens::SetText(screens::LabelAt(r, "Popup/CancelButton/Label"), screens::Text(ConstStringEnum::UI_Notice_Cancel));
+    shownError_ = why == AccountError::Expired ? AccountError::Expired : AccountError::None;
+    ShowMessage(why == AccountError::Expired ? screens::Text(ConstStringEnum::UI_SignIn_Expired) : std::string(), false);
+    Log::Notice("[SignInUIManager] Open");
+}
+
+void SignInUIManager::ShowRefusal(const SignInResult& refusal) {
+    if (!IsShown()) return;
+    shownError_ = refusal.reason;
+    const ConstStringEnum key = RefusalText(refusal);
+    ShowMessage(key == ConstStringEnum::UI_SignIn_TooMany ? Format(screens::Text(key), refusal.retrySeconds) : screens::Text(key), true);
+    // The password is typed again after every refusal.
+    SetFields(Name(), std::string());
+}
+
+void SignInUIManager::ShowMessage(const std::string& text, bool error) {
+    platform::Label* message = screens::LabelAt(objSignInUI, "Popup/Message");
+    screens::SetText(message, text);
+    if (message) message->colour = error ? kErrorColour : kInfoColour;
+}
+
+std::string SignInUIManager::MessageText() const {
+    const platform::Label* message = screens::LabelAt(objSignInUI, "Popup/Message");
+    return message ? message->text : std::string();
+}
+
+void SignInUIManager::Close() {
+    ClearFields();
+    services_ = nullptr;
+    if (!IsShown()) return;
+    screens::Show(objSignInUI, false);
+    UIManager::Instance()->ClosePopup(UIManager::eUIState_SignIn);
+}
+
+void SignInUIManager::Update() {
+    if (!IsShown()) return;
+    // Buttons wait while a request is on its way.
+    const bool busy = services_ && services_->Busy();
+    for (const char* path : {"Popup/SignInButton", "Popup/RegisterButton"})
+        if (platform::Button* button = screens::ButtonAt(objSignInUI, path)) button->interactable = !busy;
+}
+
+void SignInUIManager::ClickSignInBtn() {
+    if (!services_ || services_->Busy()) return;
+    ShowMessage(screens::Text(ConstStringEnum::UI_SignIn_Busy), false);
+    services_->SubmitSignIn(Name(), Password());
+}
+
+void SignInUIManager::ClickRegisterBtn() {
+    if (!services_ || services_->Busy()) return;
+    ShowMessage(screens::Text(ConstStringEnum::UI_SignIn_Busy), false);
+    services_->SubmitRegister(Name(), Password());
+}
+
+void SignInUIManager::ClickCancelBtn() {
+    if (!IsShown()) return;
+    ServerGameServices* services = services_;
+    if (services) services->CancelSignIn();  // closes the popup through the prompt
+    else Close();
+}
+
+// ---- the fields ----
+
+std::string SignInUIManager::Name() const {
+    const platform::Label* label = screens::LabelAt(objSignInUI, kNameText);
+    return label ? label->text : std::string();
+}
+
+std::string SignInUIManager::Password() const { return password_; }
+
+void SignInUIManager::SetFields(const std::string& name, const std::string& password) {
+    screens::SetText(screens::LabelAt(objSignInUI, kNameText), name);
+    password_ = password;
+    screens::SetText(screens::LabelAt(objSignInUI, kPasswordText), std::string(password.size(), '*'));
+}
+
+void SignInUIManager::ClearFields() { SetFields(std::string(), std::string()); }
