@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Accounts.h"
 #include "data/ClientConstants.h"
 
 namespace volleyserver {
@@ -32,6 +33,7 @@ namespace {
 struct RequestError {
     int status;
     std::string message;
+    int64_t retryAfterSeconds = 0;  // > 0: sent as Retry-After
 };
 
 bool IdCharacter(char c) {
@@ -56,10 +58,31 @@ int64_t CheckNumber(const std::string& text, int64_t low, int64_t high, const ch
     return value;
 }
 
+// The {"name","password"} body of the account routes.
+struct Credentials {
+    std::string name;
+    std::string password;
+};
+
+Credentials ReadCredentials(const std::string& body) {
+    const nlohmann::json document = nlohmann::json::parse(body, nullptr, false);
+    if (!document.is_object()) throw RequestError{400, "the body must be a JSON object with \"name\" and \"password\""};
+    const auto name = document.find("name");
+    const auto password = document.find("password");
+    if (name == document.end() || !name->is_string() || password == document.end() || !password->is_string())
+        throw RequestError{400, "\"name\" and \"password\" must be strings"};
+    return Credentials{name->get<std::string>(), password->get<std::string>()};
+}
+
+std::string WaitMessage(const char* what, int64_t seconds) {
+    return std::string(what) + "; try again in " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
 const char* DefaultMessage(int status) {
     switch (status) {
     case 400: return "the request is not valid";
     case 401: return "a bearer token is required";
+    case 403: return "not allowed";
     case 404: return "no such path";
     case 405: return "method not allowed";
     case 413: return "the request body is too large";
@@ -186,6 +209,11 @@ GameServer::GameServer(const ServerOptions& options, std::unique_ptr<UserStore> 
       tokens_(std::move(tokens)),
       clock_(clock),
       promotions_(LoadPromotions(options.promotionsFile)),
+      signInsByName_(Throttle::Rule{5, std::chrono::seconds(60), std::chrono::seconds(30), std::chrono::hours(1)}),
+      // One address may stand for many players (a shared network), so it gets more tries.
+      signInsByAddress_(Throttle::Rule{20, std::chrono::seconds(60), std::chrono::seconds(60), std::chrono::hours(1)}),
+      registrations_(Throttle::Rule{20, std::chrono::seconds(60), std::chrono::seconds(60), std::chrono::hours(1)}),
+      decoy_(PasswordHash::Make(NewAccountId())),
       http_(std::make_unique<Listener>(options.certificateFile.c_str(), options.keyFile.c_str())),
       connections_(std::make_shared<ConnectionCounter>(options.maxConnectionsPerAddress)) {
     const auto threads = static_cast<size_t>(options_.threads);
@@ -247,6 +275,8 @@ void GameServer::Routes() {
             try {
                 respond(response, 200, body(request), "");
             } catch (const RequestError& refusal) {
+                if (refusal.retryAfterSeconds > 0)
+                    response.set_header("Retry-After", std::to_string(refusal.retryAfterSeconds));
                 respond(response, refusal.status, "", refusal.message);
             } catch (const std::exception& fault) {
                 std::cerr << "volley-server: " << request.method << ' ' << request.path << ": " << fault.what() << '\n';
@@ -326,11 +356,63 @@ void GameServer::Routes() {
         response.set_content(bytes.str(), ext == ".png" ? "image/png" : ext == ".jpg" ? "image/jpeg" : "image/svg+xml");
     });
 
+    // Guest ids only: whoever asks gets the token. An account's token comes only from signing in.
     http_->Get(R"(/jwttoken/([^/]+)/([^/]+))", guarded([this, checkProduct](const Request& request) {
         const std::string product = request.matches[1], id = request.matches[2];
         checkProduct(product);
         CheckId(id, "the player id");
+        if (IsAccountId(id)) throw RequestError{403, "account tokens come only from sign-in"};
         return tokens_.Issue(product, id, clock_.UnixSeconds());
+    }));
+
+    http_->Post(R"(/account/([^/]+)/register)", guarded([this, checkProduct](const Request& request) {
+        const std::string product = request.matches[1];
+        checkProduct(product);
+        // Every registration costs a password hash: an address gets only so many at a time.
+        if (const int64_t wait = registrations_.WaitSeconds(request.remote_addr); wait > 0)
+            throw RequestError{429, WaitMessage("too many registrations from this address", wait), wait};
+        const Credentials credentials = ReadCredentials(request.body);
+        if (std::string problem = CheckAccountName(credentials.name); !problem.empty()) throw RequestError{400, problem};
+        if (std::string problem = CheckPassword(credentials.password); !problem.empty()) throw RequestError{400, problem};
+        registrations_.Fail(request.remote_addr);
+        StoredAccount account;
+        account.product = product;
+        account.accountId = NewAccountId();
+        account.name = credentials.name;
+        account.nameKey = NameKey(credentials.name);
+        account.password = PasswordHash::Make(credentials.password);
+        account.createdAt = clock_.UnixSeconds();
+        if (!store_->AddAccount(account)) throw RequestError{409, "that name is taken"};
+        return account.accountId;
+    }));
+
+    http_->Post(R"(/account/([^/]+)/signin)", guarded([this, checkProduct](const Request& request) {
+        const std::string product = request.matches[1];
+        checkProduct(product);
+        const Credentials credentials = ReadCredentials(request.body);
+        const std::string nameKey = product + '/' + NameKey(credentials.name);
+        const std::string& address = request.remote_addr;
+        // A locked name or address is refused before any hashing: guessing costs the guesser time, not the server.
+        const int64_t wait = std::max(signInsByName_.WaitSeconds(nameKey), signInsByAddress_.WaitSeconds(address));
+        if (wait > 0) throw RequestError{429, WaitMessage("too many failed sign-ins", wait), wait};
+        std::optional<StoredAccount> account;
+        if (CheckAccountName(credentials.name).empty() && CheckPassword(credentials.password).empty())
+            account = store_->FindAccountByName(product, NameKey(credentials.name));
+        // An unknown name costs one hash too and gets the same answer, so names cannot be told by either.
+        bool matches = false;
+        if (account) matches = account->password.Matches(credentials.password);
+        else static_cast<void>(decoy_.Matches(credentials.password));
+        if (!matches) {
+            signInsByName_.Fail(nameKey);
+            signInsByAddress_.Fail(address);
+            throw RequestError{401, "wrong name or password"};
+        }
+        signInsByName_.Reset(nameKey);
+        nlohmann::ordered_json session = nlohmann::ordered_json::object();
+        session["id"] = account->accountId;
+        session["token"] = tokens_.Issue(product, account->accountId, clock_.UnixSeconds());
+        session["name"] = account->name;
+        return session.dump();
     }));
 
     http_->Get(R"(/user/([^/]+)/([^/]+)/([^/]+)/([^/]+)/([^/]+))",

@@ -8,7 +8,9 @@
 #include "ServerClock.h"
 #include "Promotions.h"
 #include "ServerOptions.h"
+#include "Accounts.h"
 #include "SkinCatalog.h"
+#include "Throttle.h"
 #include "Tokens.h"
 #include "UserStore.h"
 
@@ -44,6 +46,12 @@ private:
     TokenIssuer tokens_;
     ServerClock clock_;
     Promotions promotions_;
+    // Failed sign-ins per account name and per address, and registrations per address.
+    Throttle signInsByName_;
+    Throttle signInsByAddress_;
+    Throttle registrations_;
+    // Checked against when the name is unknown, so an unknown name costs the same time as a known one.
+    PasswordHash decoy_;
     std::unique_ptr<httplib::SSLServer> http_;
     std::shared_ptr<ConnectionCounter> connections_;
 };

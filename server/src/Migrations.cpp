@@ -54,6 +54,41 @@ const std::vector<Migration>& StoreMigrations() {
              " at_seconds BIGINT NOT NULL)",
              "CREATE INDEX ad_views_user ON ad_views (user_index)",
          }},
+        {2,
+         "accounts, leaderboards and achievements",
+         {
+             "CREATE TABLE accounts ("
+             " product VARCHAR(16) NOT NULL,"
+             " account_id VARCHAR(32) NOT NULL,"
+             " name VARCHAR(24) NOT NULL,"
+             " name_key VARCHAR(24) NOT NULL,"
+             " hash_iterations INTEGER NOT NULL,"
+             " hash_salt VARCHAR(64) NOT NULL,"
+             " password_hash VARCHAR(64) NOT NULL,"
+             " created_at BIGINT NOT NULL,"
+             " PRIMARY KEY (product, account_id),"
+             " CONSTRAINT accounts_product_name_key UNIQUE (product, name_key))",
+             "CREATE TABLE scores ("
+             " product VARCHAR(16) NOT NULL,"
+             " board VARCHAR(128) NOT NULL,"
+             " account_id VARCHAR(32) NOT NULL,"
+             " score BIGINT NOT NULL,"
+             " stage INTEGER NOT NULL,"
+             " frames BIGINT NOT NULL,"
+             " posted_at BIGINT NOT NULL,"
+             " PRIMARY KEY (product, board, account_id),"
+             " FOREIGN KEY (product, account_id) REFERENCES accounts (product, account_id))",
+             // Ranks: the rows ahead of a score are one range of this index.
+             "CREATE INDEX scores_rank ON scores (product, board, score DESC, posted_at, account_id)",
+             "CREATE TABLE achievements ("
+             " product VARCHAR(16) NOT NULL,"
+             " account_id VARCHAR(32) NOT NULL,"
+             " achievement_key VARCHAR(128) NOT NULL,"
+             " steps INTEGER NOT NULL,"
+             " updated_at BIGINT NOT NULL,"
+             " PRIMARY KEY (product, account_id, achievement_key),"
+             " FOREIGN KEY (product, account_id) REFERENCES accounts (product, account_id))",
+         }},
     };
     return steps;
 }

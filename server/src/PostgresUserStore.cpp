@@ -7,6 +7,7 @@
 #include "Migrations.h"
 #include "PgConnection.h"
 #include "PlayerCode.h"
+#include "Tokens.h"
 
 namespace volleyserver {
 
@@ -43,6 +44,40 @@ const std::vector<Statement>& Statements() {
          " first_packet_nanos, today_free_skin, time_limited_free_skin, last_before_id, last_uuid, last_market,"
          " high_score, updated_at)"
          " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15)"},
+        {"add_account",
+         "INSERT INTO accounts (product, account_id, name, name_key, hash_iterations, hash_salt, password_hash,"
+         " created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT DO NOTHING RETURNING account_id"},
+        {"find_account_by_name",
+         "SELECT product, account_id, name, name_key, hash_iterations, hash_salt, password_hash, created_at"
+         " FROM accounts WHERE product = $1 AND name_key = $2"},
+        {"count_accounts", "SELECT COUNT(*) FROM accounts"},
+        // An equal or lower score leaves the earlier best, and its post time, in place.
+        {"post_score",
+         "INSERT INTO scores (product, board, account_id, score, stage, frames, posted_at)"
+         " VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (product, board, account_id) DO UPDATE SET"
+         " score = excluded.score, stage = excluded.stage, frames = excluded.frames,"
+         " posted_at = excluded.posted_at WHERE excluded.score > scores.score"},
+        {"best_score", "SELECT score, posted_at FROM scores WHERE product = $1 AND board = $2 AND account_id = $3"},
+        // The rows ahead: higher scores, then equal scores posted earlier. Two ranges of scores_rank.
+        {"rows_ahead",
+         "SELECT (SELECT COUNT(*) FROM scores WHERE product = $1 AND board = $2 AND score > $3)"
+         " + (SELECT COUNT(*) FROM scores WHERE product = $1 AND board = $2 AND score = $3"
+         " AND (posted_at, account_id) < ($4, $5))"},
+        {"top_scores",
+         "SELECT a.name, s.score FROM scores s JOIN accounts a ON a.product = s.product AND a.account_id = s.account_id"
+         " WHERE s.product = $1 AND s.board = $2 ORDER BY s.score DESC, s.posted_at, s.account_id LIMIT $3"},
+        {"raise_achievement",
+         "INSERT INTO achievements (product, account_id, achievement_key, steps, updated_at)"
+         " VALUES ($1, $2, $3, $4, $5) ON CONFLICT (product, account_id, achievement_key) DO UPDATE SET"
+         " steps = excluded.steps, updated_at = excluded.updated_at WHERE excluded.steps > achievements.steps"},
+        {"achievement_steps",
+         "SELECT steps FROM achievements WHERE product = $1 AND account_id = $2 AND achievement_key = $3"},
+        {"achievements", "SELECT achievement_key, steps FROM achievements WHERE product = $1 AND account_id = $2"},
+        {"import_score",
+         "INSERT INTO scores (product, board, account_id, score, stage, frames, posted_at)"
+         " VALUES ($1, $2, $3, $4, $5, $6, $7)"},
+        {"import_achievement",
+         "INSERT INTO achievements (product, account_id, achievement_key, steps, updated_at) VALUES ($1, $2, $3, $4, $5)"},
         {"move_user_index", "SELECT setval('user_index_seq', GREATEST($1::INTEGER, last_value)) FROM user_index_seq"},
     };
     return statements;
@@ -72,6 +107,42 @@ StoredUser ReadUser(const PgResult& row, const std::string& product, const std::
     user.lastUuid = row.Text(0, 9);
     user.lastMarket = static_cast<int32_t>(row.Int(0, 10));
     return user;
+}
+
+StoredAccount ReadAccount(const PgResult& row) {
+    StoredAccount account;
+    account.product = row.Text(0, 0);
+    account.accountId = row.Text(0, 1);
+    account.name = row.Text(0, 2);
+    account.nameKey = row.Text(0, 3);
+    account.password.iterations = static_cast<int32_t>(row.Int(0, 4));
+    if (!FromBase64Url(row.Text(0, 5), account.password.salt) || !FromBase64Url(row.Text(0, 6), account.password.hash))
+        throw std::runtime_error("storage: unreadable password hash of account " + account.accountId);
+    account.createdAt = row.Int(0, 7);
+    return account;
+}
+
+std::vector<PgParam> AccountParams(const StoredAccount& account) {
+    return {account.product, account.accountId, account.name, account.nameKey, Number(account.password.iterations),
+            Base64Url(account.password.salt), Base64Url(account.password.hash), Number(account.createdAt)};
+}
+
+std::vector<PgParam> ScoreParams(const StoredScore& post) {
+    return {post.product, post.board, post.accountId, Number(post.score), Number(post.stage), Number(post.frames),
+            Number(post.postedAt)};
+}
+
+std::vector<PgParam> AchievementParams(const StoredAchievement& progress) {
+    return {progress.product, progress.accountId, progress.key, Number(progress.steps), Number(progress.updatedAt)};
+}
+
+std::optional<BoardStanding> Standing(PgConnection& db, const std::string& product, const std::string& board,
+                                      const std::string& accountId) {
+    const PgResult best = db.Run("best_score", {product, board, accountId});
+    if (best.Rows() == 0) return std::nullopt;
+    const int64_t score = best.Int(0, 0);
+    const PgResult ahead = db.Run("rows_ahead", {product, board, Number(score), Number(best.Int(0, 1)), accountId});
+    return BoardStanding{ahead.Int(0, 0) + 1, score};
 }
 
 void RollbackQuietly(PgConnection& connection) {
@@ -259,9 +330,71 @@ int64_t PostgresUserStore::CountAdViews(int32_t userIndex) {
     return count;
 }
 
+bool PostgresUserStore::AddAccount(const StoredAccount& account) {
+    bool added = false;
+    Transaction([&](PgConnection& db) { added = db.Run("add_account", AccountParams(account)).Rows() == 1; });
+    return added;
+}
+
+std::optional<StoredAccount> PostgresUserStore::FindAccountByName(const std::string& product, const std::string& nameKey) {
+    std::optional<StoredAccount> result;
+    Read([&](PgConnection& db) {
+        const PgResult row = db.Run("find_account_by_name", {product, nameKey});
+        result = row.Rows() > 0 ? std::optional(ReadAccount(row)) : std::nullopt;
+    });
+    return result;
+}
+
+BoardStanding PostgresUserStore::PostScore(const StoredScore& post) {
+    BoardStanding standing;
+    Transaction([&](PgConnection& db) {
+        db.Run("post_score", ScoreParams(post));
+        standing = Standing(db, post.product, post.board, post.accountId).value_or(BoardStanding{});
+    });
+    return standing;
+}
+
+std::vector<BoardEntry> PostgresUserStore::TopScores(const std::string& product, const std::string& board, int limit) {
+    std::vector<BoardEntry> entries;
+    Read([&](PgConnection& db) {
+        entries.clear();
+        const PgResult rows = db.Run("top_scores", {product, board, Number(limit)});
+        for (int i = 0; i < rows.Rows(); ++i) entries.push_back(BoardEntry{i + 1, rows.Text(i, 0), rows.Int(i, 1)});
+    });
+    return entries;
+}
+
+std::optional<BoardStanding> PostgresUserStore::FindStanding(const std::string& product, const std::string& board,
+                                                             const std::string& accountId) {
+    std::optional<BoardStanding> result;
+    // One snapshot for both reads, so the rank belongs to the score it is given with.
+    Transaction([&](PgConnection& db) { result = Standing(db, product, board, accountId); });
+    return result;
+}
+
+int32_t PostgresUserStore::RaiseAchievement(const StoredAchievement& progress) {
+    int32_t kept = 0;
+    Transaction([&](PgConnection& db) {
+        db.Run("raise_achievement", AchievementParams(progress));
+        const PgResult steps = db.Run("achievement_steps", {progress.product, progress.accountId, progress.key});
+        kept = steps.Rows() > 0 ? static_cast<int32_t>(steps.Int(0, 0)) : 0;
+    });
+    return kept;
+}
+
+std::map<std::string, int32_t> PostgresUserStore::Achievements(const std::string& product, const std::string& accountId) {
+    std::map<std::string, int32_t> progress;
+    Read([&](PgConnection& db) {
+        progress.clear();
+        const PgResult rows = db.Run("achievements", {product, accountId});
+        for (int i = 0; i < rows.Rows(); ++i) progress[rows.Text(i, 0)] = static_cast<int32_t>(rows.Int(i, 1));
+    });
+    return progress;
+}
+
 void PostgresUserStore::Import(const StoreSnapshot& batch) {
     Transaction([&](PgConnection& db) {
-        if (db.Run("count_users", {}).Int(0, 0) > 0)
+        if (db.Run("count_users", {}).Int(0, 0) > 0 || db.Run("count_accounts", {}).Int(0, 0) > 0)
             throw std::runtime_error("the database " + RedactedUrl(url_) +
                                      " already holds players; a copy goes only into an empty store");
         int64_t highest = batch.lastUserIndex;
@@ -279,6 +412,10 @@ void PostgresUserStore::Import(const StoreSnapshot& batch) {
         for (const AdView& view : batch.adViews)
             db.Run("add_ad_view", {Number(view.userIndex), Number(view.adsType), view.rewarded ? "true" : "false",
                                    Number(view.atUnixSeconds)});
+        for (const StoredAccount& account : batch.accounts) db.Run("add_account", AccountParams(account));
+        for (const StoredScore& score : batch.scores) db.Run("import_score", ScoreParams(score));
+        for (const StoredAchievement& progress : batch.achievements)
+            db.Run("import_achievement", AchievementParams(progress));
         if (highest > 0) db.Run("move_user_index", {Number(highest)});
     });
 }

@@ -31,10 +31,18 @@ public:
     std::optional<StoredUser> Find(const std::string& product, const std::string& userId) override;
     void AddAdView(const AdView& view) override;
     int64_t CountAdViews(int32_t userIndex) override;
+    bool AddAccount(const StoredAccount& account) override;
+    std::optional<StoredAccount> FindAccountByName(const std::string& product, const std::string& nameKey) override;
+    BoardStanding PostScore(const StoredScore& post) override;
+    std::vector<BoardEntry> TopScores(const std::string& product, const std::string& board, int limit) override;
+    std::optional<BoardStanding> FindStanding(const std::string& product, const std::string& board,
+                                              const std::string& accountId) override;
+    int32_t RaiseAchievement(const StoredAchievement& progress) override;
+    std::map<std::string, int32_t> Achievements(const std::string& product, const std::string& accountId) override;
 
-    // Copying another store in: writes players with their own index and code, and ad views, in one
-    // transaction, then moves the index sequence past the snapshot's last index. Refuses (std::runtime_error)
-    // when this database already holds players, so a copy never merges into a live store.
+    // Copying another store in: writes players with their own index and code, ad views, accounts,
+    // best scores and achievement progress, in one transaction, then moves the index sequence past the snapshot's last index. Refuses (std::runtime_error)
+    // when this database already holds players or accounts, so a copy never merges into a live store.
     void Import(const StoreSnapshot& snapshot);
 
     static constexpr int MaxAttempts = 5;

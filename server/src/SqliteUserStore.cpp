@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "PlayerCode.h"
+#include "Tokens.h"
 
 namespace volleyserver {
 
@@ -38,11 +39,51 @@ constexpr const char* Schema[] = {
     " rewarded INTEGER NOT NULL,"
     " at_seconds BIGINT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS ad_views_user ON ad_views (user_index)",
+    // Accounts, best scores and achievement progress; the same tables as the PostgreSQL store's.
+    "CREATE TABLE IF NOT EXISTS accounts ("
+    " product VARCHAR(16) NOT NULL,"
+    " account_id VARCHAR(32) NOT NULL,"
+    " name VARCHAR(24) NOT NULL,"
+    " name_key VARCHAR(24) NOT NULL,"
+    " hash_iterations INTEGER NOT NULL,"
+    " hash_salt VARCHAR(64) NOT NULL,"
+    " password_hash VARCHAR(64) NOT NULL,"
+    " created_at BIGINT NOT NULL,"
+    " PRIMARY KEY (product, account_id),"
+    " UNIQUE (product, name_key))",
+    "CREATE TABLE IF NOT EXISTS scores ("
+    " product VARCHAR(16) NOT NULL,"
+    " board VARCHAR(128) NOT NULL,"
+    " account_id VARCHAR(32) NOT NULL,"
+    " score BIGINT NOT NULL,"
+    " stage INTEGER NOT NULL,"
+    " frames BIGINT NOT NULL,"
+    " posted_at BIGINT NOT NULL,"
+    " PRIMARY KEY (product, board, account_id))",
+    // Ranks: the rows ahead of a score are one range of this index.
+    "CREATE INDEX IF NOT EXISTS scores_rank ON scores (product, board, score DESC, posted_at, account_id)",
+    "CREATE TABLE IF NOT EXISTS achievements ("
+    " product VARCHAR(16) NOT NULL,"
+    " account_id VARCHAR(32) NOT NULL,"
+    " achievement_key VARCHAR(128) NOT NULL,"
+    " steps INTEGER NOT NULL,"
+    " updated_at BIGINT NOT NULL,"
+    " PRIMARY KEY (product, account_id, achievement_key))",
     "INSERT INTO counters (name, value) SELECT 'user_index', 0"
     " WHERE NOT EXISTS (SELECT 1 FROM counters WHERE name = 'user_index')",
 };
 
 constexpr int MaxBatchChanges = 64;
+
+constexpr const char* AccountColumns =
+    "product, account_id, name, name_key, hash_iterations, hash_salt, password_hash, created_at";
+
+// The rows ahead of (score, postedAt, accountId) on a board: higher scores, then equal scores
+// posted earlier (the id decides between posts of the same microsecond). Two ranges of scores_rank.
+constexpr const char* RowsAhead =
+    "SELECT (SELECT COUNT(*) FROM scores WHERE product = ?1 AND board = ?2 AND score > ?3)"
+    " + (SELECT COUNT(*) FROM scores WHERE product = ?1 AND board = ?2 AND score = ?3"
+    " AND (posted_at, account_id) < (?4, ?5))";
 
 constexpr const char* UserColumns =
     "user_index, cs_code, progress, offer_day, first_packet_seconds, first_packet_nanos,"
@@ -295,6 +336,138 @@ int64_t SqliteUserStore::CountAdViews(int32_t userIndex) {
     return count.Step() ? count.Int(0) : 0;
 }
 
+StoredAccount SqliteUserStore::ReadAccount(const Statement& row) {
+    StoredAccount account;
+    account.product = row.Text(0);
+    account.accountId = row.Text(1);
+    account.name = row.Text(2);
+    account.nameKey = row.Text(3);
+    account.password.iterations = static_cast<int32_t>(row.Int(4));
+    if (!FromBase64Url(row.Text(5), account.password.salt) || !FromBase64Url(row.Text(6), account.password.hash))
+        throw std::runtime_error("storage: unreadable password hash of account " + account.accountId);
+    account.createdAt = row.Int(7);
+    return account;
+}
+
+bool SqliteUserStore::InsertAccount(const StoredAccount& account) {
+    Statement insert(db_, (std::string("INSERT INTO accounts (") + AccountColumns +
+                           ") VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING").c_str());
+    insert.Bind(1, account.product)
+        .Bind(2, account.accountId)
+        .Bind(3, account.name)
+        .Bind(4, account.nameKey)
+        .Bind(5, static_cast<int64_t>(account.password.iterations))
+        .Bind(6, Base64Url(account.password.salt))
+        .Bind(7, Base64Url(account.password.hash))
+        .Bind(8, account.createdAt);
+    insert.Step();
+    return sqlite3_changes(db_) == 1;
+}
+
+bool SqliteUserStore::AddAccount(const StoredAccount& account) {
+    bool added = false;
+    InBatch([&] { added = InsertAccount(account); });
+    return added;
+}
+
+std::optional<StoredAccount> SqliteUserStore::FindAccountByName(const std::string& product, const std::string& nameKey) {
+    std::lock_guard guard(mutex_);
+    Statement select(db_, (std::string("SELECT ") + AccountColumns + " FROM accounts WHERE product = ? AND name_key = ?").c_str());
+    select.Bind(1, product).Bind(2, nameKey);
+    if (!select.Step()) return std::nullopt;
+    return ReadAccount(select);
+}
+
+std::optional<BoardStanding> SqliteUserStore::LoadStanding(const std::string& product, const std::string& board,
+                                                           const std::string& accountId) {
+    Statement best(db_, "SELECT score, posted_at FROM scores WHERE product = ? AND board = ? AND account_id = ?");
+    best.Bind(1, product).Bind(2, board).Bind(3, accountId);
+    if (!best.Step()) return std::nullopt;
+    const int64_t score = best.Int(0), postedAt = best.Int(1);
+    Statement ahead(db_, RowsAhead);
+    ahead.Bind(1, product).Bind(2, board).Bind(3, score).Bind(4, postedAt).Bind(5, accountId);
+    ahead.Step();
+    return BoardStanding{ahead.Int(0) + 1, score};
+}
+
+void SqliteUserStore::WriteScore(const StoredScore& post) {
+    Statement upsert(db_,
+                     "INSERT INTO scores (product, board, account_id, score, stage, frames, posted_at)"
+                     " VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (product, board, account_id) DO UPDATE SET"
+                     " score = excluded.score, stage = excluded.stage, frames = excluded.frames,"
+                     " posted_at = excluded.posted_at WHERE excluded.score > scores.score");
+    upsert.Bind(1, post.product)
+        .Bind(2, post.board)
+        .Bind(3, post.accountId)
+        .Bind(4, post.score)
+        .Bind(5, static_cast<int64_t>(post.stage))
+        .Bind(6, post.frames)
+        .Bind(7, post.postedAt);
+    upsert.Step();
+}
+
+BoardStanding SqliteUserStore::PostScore(const StoredScore& post) {
+    BoardStanding standing;
+    InBatch([&] {
+        WriteScore(post);
+        standing = LoadStanding(post.product, post.board, post.accountId).value_or(BoardStanding{});
+    });
+    return standing;
+}
+
+std::vector<BoardEntry> SqliteUserStore::TopScores(const std::string& product, const std::string& board, int limit) {
+    std::lock_guard guard(mutex_);
+    Statement top(db_,
+                  "SELECT a.name, s.score FROM scores s JOIN accounts a"
+                  " ON a.product = s.product AND a.account_id = s.account_id"
+                  " WHERE s.product = ? AND s.board = ? ORDER BY s.score DESC, s.posted_at, s.account_id LIMIT ?");
+    top.Bind(1, product).Bind(2, board).Bind(3, static_cast<int64_t>(limit));
+    std::vector<BoardEntry> entries;
+    while (top.Step())
+        entries.push_back(BoardEntry{static_cast<int64_t>(entries.size()) + 1, top.Text(0), top.Int(1)});
+    return entries;
+}
+
+std::optional<BoardStanding> SqliteUserStore::FindStanding(const std::string& product, const std::string& board,
+                                                           const std::string& accountId) {
+    std::lock_guard guard(mutex_);
+    return LoadStanding(product, board, accountId);
+}
+
+void SqliteUserStore::WriteAchievement(const StoredAchievement& progress) {
+    Statement upsert(db_,
+                     "INSERT INTO achievements (product, account_id, achievement_key, steps, updated_at)"
+                     " VALUES (?, ?, ?, ?, ?) ON CONFLICT (product, account_id, achievement_key) DO UPDATE SET"
+                     " steps = excluded.steps, updated_at = excluded.updated_at"
+                     " WHERE excluded.steps > achievements.steps");
+    upsert.Bind(1, progress.product)
+        .Bind(2, progress.accountId)
+        .Bind(3, progress.key)
+        .Bind(4, static_cast<int64_t>(progress.steps))
+        .Bind(5, progress.updatedAt);
+    upsert.Step();
+}
+
+int32_t SqliteUserStore::RaiseAchievement(const StoredAchievement& progress) {
+    int32_t kept = 0;
+    InBatch([&] {
+        WriteAchievement(progress);
+        Statement steps(db_, "SELECT steps FROM achievements WHERE product = ? AND account_id = ? AND achievement_key = ?");
+        steps.Bind(1, progress.product).Bind(2, progress.accountId).Bind(3, progress.key);
+        if (steps.Step()) kept = static_cast<int32_t>(steps.Int(0));
+    });
+    return kept;
+}
+
+std::map<std::string, int32_t> SqliteUserStore::Achievements(const std::string& product, const std::string& accountId) {
+    std::lock_guard guard(mutex_);
+    Statement select(db_, "SELECT achievement_key, steps FROM achievements WHERE product = ? AND account_id = ?");
+    select.Bind(1, product).Bind(2, accountId);
+    std::map<std::string, int32_t> progress;
+    while (select.Step()) progress[select.Text(0)] = static_cast<int32_t>(select.Int(1));
+    return progress;
+}
+
 StoreSnapshot SqliteUserStore::Snapshot() {
     std::lock_guard guard(mutex_);
     StoreSnapshot snapshot;
@@ -304,6 +477,20 @@ StoreSnapshot SqliteUserStore::Snapshot() {
     while (views.Step())
         snapshot.adViews.push_back(AdView{static_cast<int32_t>(views.Int(0)), static_cast<int32_t>(views.Int(1)),
                                           views.Int(2) != 0, views.Int(3)});
+    Statement accounts(db_, (std::string("SELECT ") + AccountColumns + " FROM accounts ORDER BY created_at, account_id").c_str());
+    while (accounts.Step()) snapshot.accounts.push_back(ReadAccount(accounts));
+    Statement scores(db_,
+                     "SELECT product, board, account_id, score, stage, frames, posted_at FROM scores"
+                     " ORDER BY product, board, score DESC, posted_at, account_id");
+    while (scores.Step())
+        snapshot.scores.push_back(StoredScore{scores.Text(0), scores.Text(1), scores.Text(2), scores.Int(3),
+                                              static_cast<int32_t>(scores.Int(4)), scores.Int(5), scores.Int(6)});
+    Statement achievements(db_,
+                           "SELECT product, account_id, achievement_key, steps, updated_at FROM achievements"
+                           " ORDER BY product, account_id, achievement_key");
+    while (achievements.Step())
+        snapshot.achievements.push_back(StoredAchievement{achievements.Text(0), achievements.Text(1), achievements.Text(2),
+                                                          static_cast<int32_t>(achievements.Int(3)), achievements.Int(4)});
     Statement counter(db_, "SELECT value FROM counters WHERE name = 'user_index'");
     if (counter.Step()) snapshot.lastUserIndex = counter.Int(0);
     return snapshot;

@@ -31,8 +31,16 @@ public:
     std::optional<StoredUser> Find(const std::string& product, const std::string& userId) override;
     void AddAdView(const AdView& view) override;
     int64_t CountAdViews(int32_t userIndex) override;
+    bool AddAccount(const StoredAccount& account) override;
+    std::optional<StoredAccount> FindAccountByName(const std::string& product, const std::string& nameKey) override;
+    BoardStanding PostScore(const StoredScore& post) override;
+    std::vector<BoardEntry> TopScores(const std::string& product, const std::string& board, int limit) override;
+    std::optional<BoardStanding> FindStanding(const std::string& product, const std::string& board,
+                                              const std::string& accountId) override;
+    int32_t RaiseAchievement(const StoredAchievement& progress) override;
+    std::map<std::string, int32_t> Achievements(const std::string& product, const std::string& accountId) override;
 
-    // Every player and ad view, in index order.
+    // Everything it holds: players and ad views in index order, then accounts, scores and achievements.
     StoreSnapshot Snapshot();
 
 private:
@@ -43,6 +51,12 @@ private:
     static StoredUser ReadUser(const Statement& row, const std::string& product, const std::string& userId);
     StoredUser Create(const std::string& product, const std::string& userId, const Progress& progress);
     void Save(const StoredUser& user);
+    static StoredAccount ReadAccount(const Statement& row);
+    bool InsertAccount(const StoredAccount& account);
+    void WriteScore(const StoredScore& post);
+    void WriteAchievement(const StoredAchievement& progress);
+    std::optional<BoardStanding> LoadStanding(const std::string& product, const std::string& board,
+                                              const std::string& accountId);
 
     // Runs `work` inside the open batch (opening one if needed) and returns once it is committed.
     void InBatch(const std::function<void()>& work);

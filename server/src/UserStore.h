@@ -4,10 +4,12 @@
 // transaction, so two requests for one player never interleave their updates.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Accounts.h"
 #include "Record.h"
 
 namespace volleyserver {
@@ -30,10 +32,56 @@ struct AdView {
     int64_t atUnixSeconds = 0;
 };
 
+// A registered player. `nameKey` is the name as names are compared (case-insensitively), unique
+// per product.
+struct StoredAccount {
+    std::string product;
+    std::string accountId;
+    std::string name;
+    std::string nameKey;
+    PasswordHash password;
+    int64_t createdAt = 0;  // Unix seconds
+};
+
+// A player's best score on one board; `postedAt` (Unix microseconds) is when that best was posted
+// and orders equal scores, the earlier first.
+struct StoredScore {
+    std::string product;
+    std::string board;
+    std::string accountId;
+    int64_t score = 0;
+    int32_t stage = 0;
+    int64_t frames = 0;
+    int64_t postedAt = 0;
+};
+
+// A place on a board: 1 for the best.
+struct BoardStanding {
+    int64_t rank = 0;
+    int64_t score = 0;
+};
+struct BoardEntry {
+    int64_t rank = 0;
+    std::string name;
+    int64_t score = 0;
+};
+
+// An account's progress towards one achievement, in percent (100 = completed).
+struct StoredAchievement {
+    std::string product;
+    std::string accountId;
+    std::string key;
+    int32_t steps = 0;
+    int64_t updatedAt = 0;  // Unix seconds
+};
+
 // Everything a store holds, for copying it into another store.
 struct StoreSnapshot {
     std::vector<StoredUser> users;
     std::vector<AdView> adViews;
+    std::vector<StoredAccount> accounts;
+    std::vector<StoredScore> scores;
+    std::vector<StoredAchievement> achievements;
     int64_t lastUserIndex = 0;  // the highest index ever handed out, kept or not
 };
 
@@ -54,6 +102,23 @@ public:
 
     virtual void AddAdView(const AdView& view) = 0;
     virtual int64_t CountAdViews(int32_t userIndex) = 0;
+
+    // Accounts. AddAccount is false, and stores nothing, when the name's key is taken in that product.
+    virtual bool AddAccount(const StoredAccount& account) = 0;
+    virtual std::optional<StoredAccount> FindAccountByName(const std::string& product, const std::string& nameKey) = 0;
+
+    // Leaderboards. PostScore keeps the post only when it beats the account's best on that board
+    // (an equal score keeps the earlier post), and answers the account's standing afterwards.
+    // Ranks count the rows ahead through the board's index; equal scores rank by the earlier post.
+    virtual BoardStanding PostScore(const StoredScore& post) = 0;
+    virtual std::vector<BoardEntry> TopScores(const std::string& product, const std::string& board, int limit) = 0;
+    virtual std::optional<BoardStanding> FindStanding(const std::string& product, const std::string& board,
+                                                      const std::string& accountId) = 0;
+
+    // Achievements: progress only rises; answers the progress kept.
+    virtual int32_t RaiseAchievement(const StoredAchievement& progress) = 0;
+    // Key -> steps of every achievement the account has progress in.
+    virtual std::map<std::string, int32_t> Achievements(const std::string& product, const std::string& accountId) = 0;
 };
 
 }  // namespace volleyserver

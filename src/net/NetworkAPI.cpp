@@ -1,5 +1,7 @@
 #include "net/NetworkAPI.h"
 
+#include <stdexcept>
+
 #include "base/Format.h"
 #include "base/Log.h"
 #include "player/TimeManager.h"
@@ -11,7 +13,41 @@ std::unique_ptr<WebClient>& ClientSlot() {
     return client;
 }
 
+template <typename T>
+T Member(const nlohmann::json& json, const char* name) {
+    const auto it = json.find(name);
+    bool fits = false;
+    if (it != json.end()) {
+        if constexpr (std::is_same_v<T, bool>) fits = it->is_boolean();
+        else if constexpr (std::is_integral_v<T>) fits = it->is_number_integer();
+        else fits = it->is_string();
+    }
+    if (!fits) throw std::invalid_argument(std::string("the answer's \"") + name + "\" is missing or of another type");
+    return it->get<T>();
+}
+
+std::string GameServicesPath(std::string_view kind) { return Format("/{0}/{1}", kind, NetworkAPI::Segment(NetworkAPI::ProjectNumber)); }
+
 }  // namespace
+
+void from_json(const nlohmann::json& json, AccountSession& out) {
+    out.id = Member<std::string>(json, "id");
+    out.token = Member<std::string>(json, "token");
+    out.name = Member<std::string>(json, "name");
+}
+void from_json(const nlohmann::json& json, LeaderboardRank& out) {
+    out.rank = Member<int64_t>(json, "rank");
+    out.score = Member<int64_t>(json, "score");
+}
+void from_json(const nlohmann::json& json, LeaderboardEntry& out) {
+    out.rank = Member<int64_t>(json, "rank");
+    out.name = Member<std::string>(json, "name");
+    out.score = Member<int64_t>(json, "score");
+}
+void from_json(const nlohmann::json& json, AchievementState& out) {
+    out.id = Member<std::string>(json, "id");
+    out.completed = Member<bool>(json, "completed");
+}
 
 WebClient& NetworkAPI::Client() {
     std::unique_ptr<WebClient>& client = ClientSlot();
@@ -130,6 +166,7 @@ std::string NetworkAPI::UserPath(const std::string& id) {
 }
 
 void NetworkAPI::UpdateJWTToken(const std::string& id, std::function<void(bool)> callback) {
+    // An account's token comes from SignInAccount; the server refuses this path for it.
     const std::string path = Format("/jwttoken/{0}/{1}", Segment(ProjectNumber), Segment(id));
     const auto failed = [callback](int32_t status) {
         // No token of an earlier id may stay in use for the id that asked for this one.
@@ -185,4 +222,67 @@ void NetworkAPI::SetBoosterLevel(const std::string& id, int32_t userIndex, int32
 
 void NetworkAPI::AdsFinished(const std::string& id, int32_t adsType, bool isRewardAds) {
     Post(Format("{0}/{1}/{2}", UserPath(id), adsType, isRewardAds ? 1 : 0), std::nullopt, {});
+}
+
+void NetworkAPI::RegisterAccount(const std::string& name, const std::string& password,
+                                 ValueCallback<std::string> callback) {
+    RequestContent body = RequestContent::object();
+    body["name"] = name;
+    body["password"] = password;
+    SendForValue<std::string>(GameServicesPath("account") + "/register", HttpMethod::Post, std::move(body),
+                              std::move(callback));
+}
+
+void NetworkAPI::SignInAccount(const std::string& name, const std::string& password,
+                               ValueCallback<AccountSession> callback, bool installToken) {
+    RequestContent body = RequestContent::object();
+    body["name"] = name;
+    body["password"] = password;
+    SendForValue<AccountSession>(GameServicesPath("account") + "/signin", HttpMethod::Post, std::move(body),
+                                 [callback = std::move(callback), installToken](std::optional<AccountSession> session,
+                                                                                int32_t status) {
+                                     if (session && session->token.empty()) session.reset();
+                                     if (session && installToken) {
+                                         SetJWTToken(session->token);
+                                         // Renewed only by signing in again.
+                                         Client().SetTokenRenewalPath({});
+                                     }
+                                     if (callback) callback(std::move(session), status);
+                                 });
+}
+
+void NetworkAPI::PostLeaderboardScore(const std::string& board, const std::string& id, int64_t score, int32_t stage,
+                                      int64_t frames, ValueCallback<LeaderboardRank> callback) {
+    RequestContent body = RequestContent::object();
+    body["score"] = score;
+    body["stage"] = stage;
+    body["frames"] = frames;
+    SendForValue<LeaderboardRank>(Format("{0}/{1}/{2}", GameServicesPath("leaderboard"), Segment(board), Segment(id)),
+                                  HttpMethod::Post, std::move(body), std::move(callback));
+}
+
+void NetworkAPI::GetLeaderboardTop(const std::string& board, int32_t top,
+                                   ValueCallback<std::vector<LeaderboardEntry>> callback) {
+    SendForValue<std::vector<LeaderboardEntry>>(
+        Format("{0}/{1}?top={2}", GameServicesPath("leaderboard"), Segment(board), top), HttpMethod::Get, std::nullopt,
+        std::move(callback));
+}
+
+void NetworkAPI::GetLeaderboardRank(const std::string& board, const std::string& id,
+                                    ValueCallback<LeaderboardRank> callback) {
+    SendForValue<LeaderboardRank>(Format("{0}/{1}/{2}", GameServicesPath("leaderboard"), Segment(board), Segment(id)),
+                                  HttpMethod::Get, std::nullopt, std::move(callback));
+}
+
+void NetworkAPI::PostAchievementSteps(const std::string& id, const std::string& key, int32_t steps,
+                                      ValueCallback<AchievementState> callback) {
+    RequestContent body = RequestContent::object();
+    body["steps"] = steps;
+    SendForValue<AchievementState>(Format("{0}/{1}/{2}", GameServicesPath("achievement"), Segment(id), Segment(key)),
+                                   HttpMethod::Post, std::move(body), std::move(callback));
+}
+
+void NetworkAPI::GetAchievements(const std::string& id, ValueCallback<std::vector<AchievementState>> callback) {
+    SendForValue<std::vector<AchievementState>>(Format("{0}/{1}", GameServicesPath("achievement"), Segment(id)),
+                                                HttpMethod::Get, std::nullopt, std::move(callback));
 }

@@ -9,15 +9,42 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "net/DeploymentSettings.h"
 #include "net/WebClient.h"
 #include "player/UserData.h"
+
+// What the game-services calls answer.
+struct AccountSession {
+    std::string id;     // "acc_…"
+    std::string token;  // the bearer token for id
+    std::string name;   // as registered
+};
+struct LeaderboardRank {
+    int64_t rank = 0;   // 1 = the best
+    int64_t score = 0;
+};
+struct LeaderboardEntry {
+    int64_t rank = 0;
+    std::string name;
+    int64_t score = 0;
+};
+struct AchievementState {
+    std::string id;     // the achievement's key
+    bool completed = false;
+};
+// Strict readers: a member missing or of another type fails the whole answer.
+void from_json(const nlohmann::json& json, AccountSession& out);
+void from_json(const nlohmann::json& json, LeaderboardRank& out);
+void from_json(const nlohmann::json& json, LeaderboardEntry& out);
+void from_json(const nlohmann::json& json, AchievementState& out);
 
 class NetworkAPI {
 public:
@@ -53,6 +80,32 @@ public:
     // adsType: the network that showed the ad (1 primary, 0 fall-back). Failures are only logged.
     static void AdsFinished(const std::string& id, int32_t adsType, bool isRewardAds);
 
+    // Game services: accounts, the leaderboard and achievements. Every callback gets the answer
+    // (nullopt on failure) and the status (200 on success). A refusal is not sent again.
+    template <typename T>
+    using ValueCallback = std::function<void(std::optional<T>, int32_t status)>;
+    // The new account's id. 400 bad name or password, 409 name taken, 429 too many.
+    static void RegisterAccount(const std::string& name, const std::string& password, ValueCallback<std::string> callback);
+    // 401 wrong name or password, 429 too many failures (the message names the wait). With
+    // installToken the session's token is used for every later request; an account's token is
+    // never renewed through the token path, so a later 401 reaches the caller, who signs in again.
+    static void SignInAccount(const std::string& name, const std::string& password,
+                              ValueCallback<AccountSession> callback, bool installToken = false);
+    // Needs the token of `id` (an account). Answers the standing after the post.
+    static void PostLeaderboardScore(const std::string& board, const std::string& id, int64_t score, int32_t stage,
+                                     int64_t frames, ValueCallback<LeaderboardRank> callback);
+    // The best `top` (1 to 100), best first.
+    static void GetLeaderboardTop(const std::string& board, int32_t top,
+                                  ValueCallback<std::vector<LeaderboardEntry>> callback);
+    // 404 when `id` has no score on the board.
+    static void GetLeaderboardRank(const std::string& board, const std::string& id,
+                                   ValueCallback<LeaderboardRank> callback);
+    // steps: percent, 0 to 100 (100 completes it); progress never goes down.
+    static void PostAchievementSteps(const std::string& id, const std::string& key, int32_t steps,
+                                     ValueCallback<AchievementState> callback);
+    // Every achievement the server knows, in table order.
+    static void GetAchievements(const std::string& id, ValueCallback<std::vector<AchievementState>> callback);
+
     // The general forms. failover gets the status of a failure.
     using Failover = std::function<void(int32_t)>;
     static void Get(const std::string& path, std::optional<RequestContent> content, std::function<void()> callback,
@@ -86,16 +139,34 @@ public:
 private:
     template <typename T>
     static void Send(const std::string& path, HttpMethod method, std::optional<RequestContent> content,
-                     std::function<void(std::optional<T>)> callback, Failover failover) {
-        Client().Request(path, method, std::move(content),
-                         [callback = std::move(callback), failover = std::move(failover)](
-                             int32_t status, const std::string& text, const ResponseHeaders&) {
-                             if (status < 200 || status >= 300) {
-                                 DefaultFailOver(status, text, failover);
-                                 return;
-                             }
-                             if (callback) callback(GetReturnValue<T>(text));
-                         });
+                     std::function<void(std::optional<T>)> callback, Failover failover,
+                     RetryPolicy retry = RetryPolicy::Default) {
+        Client().Request(
+            path, method, std::move(content),
+            [callback = std::move(callback), failover = std::move(failover)](int32_t status, const std::string& text,
+                                                                             const ResponseHeaders&) {
+                if (status < 200 || status >= 300) {
+                    DefaultFailOver(status, text, failover);
+                    return;
+                }
+                if (callback) callback(GetReturnValue<T>(text));
+            },
+            retry);
+    }
+    // A game-services call: refusals are final, an answer without a readable value is a failure
+    // with status 200.
+    template <typename T>
+    static void SendForValue(const std::string& path, HttpMethod method, std::optional<RequestContent> content,
+                             ValueCallback<T> callback) {
+        Send<T>(
+            path, method, std::move(content),
+            [callback](std::optional<T> value) {
+                if (callback) callback(std::move(value), 200);
+            },
+            [callback](int32_t status) {
+                if (callback) callback(std::nullopt, status);
+            },
+            RetryPolicy::TransportOnly);
     }
     static std::string UserPath(const std::string& id);
     // A request whose answer's value is not read: `callback` on success, `failover` with the status otherwise.
@@ -123,6 +194,8 @@ std::optional<T> NetworkAPI::GetReturnValue(const std::string& text) {
         try {
             return document.get<T>();
         } catch (const nlohmann::json::exception&) {
+            return std::nullopt;
+        } catch (const std::invalid_argument&) {  // a reader of this file refused a member
             return std::nullopt;
         }
     }

@@ -64,10 +64,11 @@ void WebClient::SetPacketTimeHandler(std::function<void(const std::string&)> han
 }
 
 void WebClient::Request(std::string path, HttpMethod method, std::optional<RequestContent> content,
-                        WebCallback callback) {
+                        WebCallback callback, RetryPolicy retry) {
     std::lock_guard guard(lock_);
     ClientRequestContext context;
     context.Content = std::move(content);
+    context.Retry = retry;
     context.Action = [this, path = std::move(path), method, callback = std::move(callback)] {
         Send(path, method, callback);
     };
@@ -133,11 +134,12 @@ void WebClient::OnAnswer(const std::string& path, HttpMethod method, const WebCa
         auto finalFailure = [callback, status, errorMessage, responseHeader] {
             callback(status, errorMessage, responseHeader);
         };
-        if (status == 401 && !sentToken_.empty() && !tokenRenewalPath_.empty() && !renewedForCurrent_) {
+        if (status == 401 && !sentToken_.empty() && !tokenRenewalPath_.empty() && !renewedForCurrent_ &&
+            !RenewsAccount()) {
             RenewTokenAndResend(std::move(finalFailure));
             return;
         }
-        RetryStep(status, std::move(finalFailure));
+        RetryStep(status, std::move(finalFailure), true);
         return;
     }
     case platform::HttpState::Error:
@@ -153,8 +155,15 @@ void WebClient::OnAnswer(const std::string& path, HttpMethod method, const WebCa
     }
 }
 
-void WebClient::RetryStep(int32_t statusCode, std::function<void()> finalFailure) {
-    if (currentRetryCount < maxRetryCount && statusCode >= 400 && statusCode <= 499) {
+bool WebClient::RenewsAccount() const {
+    const size_t slash = tokenRenewalPath_.rfind('/');
+    return IsAccountId(slash == std::string::npos ? std::string_view(tokenRenewalPath_)
+                                                  : std::string_view(tokenRenewalPath_).substr(slash + 1));
+}
+
+void WebClient::RetryStep(int32_t statusCode, std::function<void()> finalFailure, bool refusal) {
+    const bool retried = !(refusal && currentRequest && currentRequest->Retry == RetryPolicy::TransportOnly);
+    if (retried && currentRetryCount < maxRetryCount && statusCode >= 400 && statusCode <= 499) {
         ++currentRetryCount;
         pendingRetrySeconds_ = retryWaitSeconds;
         pendingRetry_ = [this] {

@@ -32,6 +32,16 @@ using RequestContent = nlohmann::ordered_json;
 // "ReturnValue"; on failure the envelope's "ErrorMessage", "unknown error" or "timeout".
 using WebCallback = std::function<void(int32_t, const std::string&, const ResponseHeaders&)>;
 
+// Which failures a request is sent again for. Default: refusals (4xx) and lost connections alike.
+// TransportOnly: a lost connection or time-out only; a refusal is the server's final word (a wrong
+// password sent again would only count as another failure).
+enum class RetryPolicy { Default, TransportOnly };
+
+// Player accounts' ids start with this; their tokens come only from signing in, never from the
+// token path, so a refused account token is never renewed there.
+constexpr std::string_view AccountIdPrefix = "acc_";
+inline bool IsAccountId(std::string_view id) { return id.starts_with(AccountIdPrefix); }
+
 // The envelope around every server answer: three string members.
 struct ResponsePacket {
     std::string ReturnValue;
@@ -58,6 +68,7 @@ public:
     // Where a new token for the current holder is fetched (empty = none). A 401 answer to a request
     // that carried a token fetches one from here once and sends that request again with it, so a
     // server that changed its token secret mid-session does not refuse everything until a restart.
+    // A path for an account id is never asked: the 401 goes to the caller, who signs in again.
     void SetTokenRenewalPath(std::string path) { tokenRenewalPath_ = std::move(path); }
     const std::string& TokenRenewalPath() const { return tokenRenewalPath_; }
 
@@ -65,7 +76,8 @@ public:
     void SetPacketTimeHandler(std::function<void(const std::string&)> handler);
 
     // Queues one request; content none = no body. Returns at once.
-    void Request(std::string path, HttpMethod method, std::optional<RequestContent> content, WebCallback callback);
+    void Request(std::string path, HttpMethod method, std::optional<RequestContent> content, WebCallback callback,
+                 RetryPolicy retry = RetryPolicy::Default);
 
     // Once per frame: polls the transport and runs a retry whose wait is over.
     void Update(double realDeltaSeconds);
@@ -80,13 +92,17 @@ private:
     struct ClientRequestContext {
         std::optional<RequestContent> Content;
         std::function<void()> Action;  // sends the request again with the same path, method and callback
+        RetryPolicy Retry = RetryPolicy::Default;
     };
 
     void TryNextRequest();
     void Send(const std::string& path, HttpMethod method, const WebCallback& callback);
     void OnAnswer(const std::string& path, HttpMethod method, const WebCallback& callback,
                   platform::HttpResponse response);
-    void RetryStep(int32_t statusCode, std::function<void()> finalFailure);
+    // `refusal`: the server answered with this status (not a lost connection).
+    void RetryStep(int32_t statusCode, std::function<void()> finalFailure, bool refusal = false);
+    // The renewal path names an account id (its last segment).
+    bool RenewsAccount() const;
     // After a 401 to a request that carried a token: fetch a new one and send the request again;
     // `finalFailure` reports the 401 when no new token arrives.
     void RenewTokenAndResend(std::function<void()> finalFailure);
