@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Math.h"
 #include "platform/Screen.h"
@@ -31,6 +32,29 @@ enum class Key : uint8_t {
     PadA, PadB, PadStart,               // press, back, pause
 };
 
+// An editing key for the text field being typed into (ignored while none is). The backend sends these beside
+// the game's meaning of the same key; while a field has the keyboard the engine drops the game's meaning.
+enum class EditKey : uint8_t {
+    Left, Right, Home, End,  // move the caret (with shift: extend the selection)
+    Backspace, Delete,       // remove the selection, or the code point before / after the caret
+    SelectAll, Copy, Cut, Paste,
+    Submit,                  // Return
+};
+
+// One piece of text input, in the order it came.
+struct TextEvent {
+    enum class Kind : uint8_t {
+        Text,     // committed text (typed, or the IME's result): `text`, UTF-8 as the system gave it
+        Compose,  // the IME's composition so far (`text`, empty when it ended), caret at `cursor` code points
+        Edit,     // an editing key: `key`, `shift`
+    };
+    Kind kind = Kind::Text;
+    EditKey key = EditKey::Left;
+    bool shift = false;
+    int cursor = 0;
+    std::string text;
+};
+
 // What the backend saw since the previous frame.
 struct FrameInput {
     bool touching = false;       // the finger (left mouse button) is down now
@@ -45,6 +69,7 @@ struct FrameInput {
     float steer = 0;               // -1 (left) .. 1 (right): held steering keys or the pad's stick
     bool pointerInside = false;    // the mouse is over the window (with or without a button held)
     Vec2 pointerViewport;          // where, viewport 0..1 from the bottom-left, y up
+    std::vector<TextEvent> text;   // text typed and editing keys, in order (empty on most frames)
 };
 
 // A control that went down this frame, as the frame's input sees it (the back key included).
@@ -71,6 +96,13 @@ public:
     virtual void Rumble(float strength, int milliseconds) {
         (void)strength;
         (void)milliseconds;
+    }
+    // A text field took the keyboard (active) or gave it back: the system's text input (and its IME) runs
+    // only in between, so keys typed elsewhere never compose. `caretLayout` is where the caret is (layout
+    // units), for the IME's candidate window.
+    virtual void SetTextInput(bool active, Rect caretLayout) {
+        (void)active;
+        (void)caretLayout;
     }
 };
 

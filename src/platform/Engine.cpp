@@ -21,6 +21,7 @@ EngineCore* g_current = nullptr;
 
 EngineCore::EngineCore(Engine& e, Backend& b) : engine(e), backend(b) {
     screen = backend.screen();
+    input.AttachBackend(&backend);
     previous_ = g_current;
     g_current = this;
 }
@@ -60,9 +61,14 @@ void EngineCore::RunFrame() {
 }
 
 void EngineCore::PhaseInput() {
+    // Cleared rather than replaced: the text list keeps its memory from frame to frame.
+    std::vector<TextEvent> text = std::move(frameInput_.text);
+    text.clear();
     frameInput_ = FrameInput{};
+    frameInput_.text = std::move(text);
     double realDelta = std::max(0.0, backend.BeginFrame(frameInput_));
     input.ApplySimulated(frameInput_);
+    input.ResolvePaste(frameInput_);
     if (inputTap) inputTap->OnFrameInput(clock.frameCount + 1, realDelta, frameInput_, backend.screen());
     ++clock.frameCount;
     clock.unscaledDeltaTime = static_cast<float>(realDelta);

@@ -5,9 +5,11 @@
 #include <functional>
 #include <tuple>
 
+#include "platform/Clipboard.h"
 #include "platform/Guard.h"
 #include "platform/SceneRegistry.h"
 #include "platform/Screen.h"
+#include "platform/TextField.h"
 #include "platform/Tween.h"
 #include "platform/Widgets.h"
 
@@ -42,6 +44,89 @@ void InputRouter::Latch(const FrameInput& input) {
     if (pointerInside_) pointerViewport_ = input.pointerViewport;
     navigate_ = input.navigate;
     activate_ = input.activatePressed;
+    text_.clear();
+    text_.insert(text_.end(), input.text.begin(), input.text.end());
+}
+
+void InputRouter::ResolvePaste(FrameInput& input) const {
+    if (!editing_.Get()) return;
+    for (TextEvent& e : input.text) {
+        if (e.kind != TextEvent::Kind::Edit || e.key != EditKey::Paste) continue;
+        e.kind = TextEvent::Kind::Text;
+        e.text = GetClipboard().Text();
+    }
+}
+
+void InputRouter::StartEditing(TextField& field) {
+    if (editing_.Get() == &field) return;
+    StopEditing();
+    editing_ = field.WeakAs<TextField>();
+    if (Button* b = field.GetComponent<Button>()) focused_ = b->WeakAs<Button>();
+    field.Moved();
+    TellBackend(true);
+}
+
+void InputRouter::StopEditing() {
+    TextField* field = editing_.Get();
+    editing_.Reset();
+    // A composition the IME did not commit is dropped with the keyboard.
+    if (field) field->SetComposition({}, 0);
+    TellBackend(false);
+}
+
+void InputRouter::TellBackend(bool active) {
+    if (!backend_) return;
+    Rect caret;
+    if (const TextField* f = editing_.Get()) {
+        const Rect box = f->LocalRect();
+        const float x = box.x + f->CaretX(f->caret());
+        const Vec2 low = f->gameObject().TransformPoint({x, box.y + (box.height - f->fontSize) * 0.5f});
+        const Vec2 high = f->gameObject().TransformPoint({x + 1, box.y + (box.height + f->fontSize) * 0.5f});
+        caret = {std::min(low.x, high.x), std::min(low.y, high.y), std::fabs(high.x - low.x), std::fabs(high.y - low.y)};
+    }
+    if (!active && !textInputOn_) return;
+    // Told again only when something changed: the caret moved, or the input went on or off.
+    if (active && textInputOn_ && caret.x == caret_.x && caret.y == caret_.y && caret.height == caret_.height) return;
+    textInputOn_ = active;
+    caret_ = caret;
+    backend_->SetTextInput(active, caret);
+}
+
+void InputRouter::KeepKeysForField() {
+    pauseDown_ = false;
+    activate_ = false;
+    steer_ = 0;
+    if (navigate_ == Navigate::Left || navigate_ == Navigate::Right) navigate_ = Navigate::None;
+}
+
+void InputRouter::FollowFocus(Button* before, Navigate moved) {
+    Button* now = focused_.Get();
+    if (now == before) return;
+    // A key moving the focus onto a field, or a field that is the screen's main action, takes the keyboard;
+    // a field the focus only falls back to (the first one in reach) does not, so no screen swallows the
+    // game's keys just by showing a field.
+    TextField* field = now ? now->GetComponent<TextField>() : nullptr;
+    if (field && field->isActiveAndEnabled() && (moved != Navigate::None || now->focusFirst)) StartEditing(*field);
+    else if (editing_.Get()) StopEditing();
+}
+
+void InputRouter::DeliverText(bool typedOnly) {
+    TextField* field = editing_.Get();
+    if (!field || text_.empty()) return;
+    const WeakRef<TextField> ref = editing_;
+    for (const TextEvent& e : text_) {
+        // A handler (onSubmit, onChanged) may close the field's screen.
+        TextField* f = ref.Get();
+        if (!f || editing_.Get() != f) break;
+        if (typedOnly && e.kind == TextEvent::Kind::Edit) continue;
+        Guarded([&] {
+            switch (e.kind) {
+                case TextEvent::Kind::Text: f->Insert(e.text); break;
+                case TextEvent::Kind::Compose: f->SetComposition(e.text, e.cursor); break;
+                case TextEvent::Kind::Edit: f->Edit(e.key, e.shift); break;
+            }
+        });
+    }
 }
 
 namespace {
@@ -88,7 +173,31 @@ void FindTouchTargets(GameObject& o, int panelDepth, uint32_t& order, Vec2 point
 }  // namespace
 
 void InputRouter::Route(const SceneRegistry& scene) {
+    // The field went away (inactive, disabled, destroyed): the keyboard comes back.
+    if (TextField* f = editing_.Get(); f ? !f->isActiveAndEnabled() || f->gameObject().isDestroying() : textInputOn_)
+        StopEditing();
+    // The frame's text goes to the field that had the keyboard when it began (Tab or a tap in the same
+    // frame moves the keyboard after it); with none, what is typed goes to the field that takes it now.
+    const bool hadField = editing_.Get() != nullptr;
+    if (hadField) {
+        KeepKeysForField();
+        DeliverText(false);
+        if (backDown_) {
+            backDown_ = false;
+            StopEditing();
+        }
+    }
+    Button* before = focused_.Get();
+    const Navigate moved = navigate_;
     RouteFocus(scene);
+    FollowFocus(before, moved);
+    RouteTouch(scene);
+    // The keys of the frame a field takes the keyboard in (Tab, Return) were meant for what came before.
+    if (!hadField) DeliverText(true);
+    if (editing_.Get()) TellBackend(true);
+}
+
+void InputRouter::RouteTouch(const SceneRegistry& scene) {
     if (!touchDown_ && !touchUp_ && !(touchHeld_ && dragView_)) return;
     const Vec2 point = Screen::ViewportToLayout(touchViewport_);
     if (touchDown_) {
@@ -104,6 +213,16 @@ void InputRouter::TouchWentDown(const SceneRegistry& scene, Vec2 point) {
     uint32_t order = 0;
     for (const auto& root : scene.roots()) FindTouchTargets(*root, 0, order, point, best);
     ScrollView* view = best.view;
+    // A tap on a field gives it the keyboard and puts the caret at the nearest boundary; a tap anywhere
+    // else takes the keyboard back.
+    TextField* field = best.button ? best.button->GetComponent<TextField>() : nullptr;
+    if (field && field->isActiveAndEnabled()) {
+        StartEditing(*field);
+        const Rect box = field->LocalRect();
+        field->SetCaret(field->IndexAt(field->gameObject().InverseTransformPoint(point).x - box.x));
+    } else if (editing_.Get()) {
+        StopEditing();
+    }
     if (Button* b = best.button) {
         b->pressed_ = true;
         pressedButton_ = b->WeakAs<Button>();
@@ -274,6 +393,10 @@ void InputRouter::Move(Navigate direction) {
 void InputRouter::Activate() {
     Button* b = focused_.Get();
     if (!b) return;
+    if (TextField* field = b->GetComponent<TextField>(); field && field->isActiveAndEnabled()) {
+        StartEditing(*field);
+        return;
+    }
     ++b->clickCount_;
     std::function<void()> handler = b->onClick;  // the handler may replace itself
     Guarded([&] {

@@ -13,11 +13,17 @@ namespace platform {
 class Button;
 class ScrollView;
 class SceneRegistry;
+class TextField;
 
 class InputRouter {
 public:
+    // The backend told when a text field takes or gives back the keyboard.
+    void AttachBackend(Backend* backend) { backend_ = backend; }
     // Puts the simulated finger (when set) and a simulated back key in place of the backend's.
     void ApplySimulated(FrameInput& input);
+    // Turns each paste key into the clipboard's text, before the frame's input is recorded, so a replay
+    // types what was pasted (the clipboard is read only while a field has the keyboard).
+    void ResolvePaste(FrameInput& input) const;
     // Latches the frame's touch and back key.
     void Latch(const FrameInput& input);
     // Presses, drags and clicks against the scene, when the touch went down, came up or drags a view.
@@ -35,6 +41,10 @@ public:
     Button* focused() const { return focused_.Get(); }
     // The ring is shown once a key or the gamepad moved or used the focus, until the next touch.
     bool focusVisible() const { return focusVisible_ && focused_.Get(); }
+    // The text field that has the keyboard (nullptr: none); its Button is the focused one.
+    TextField* editing() const { return editing_.Get(); }
+    void StartEditing(TextField& field);
+    void StopEditing();
 
     void SetSimulatedTouch(bool held, Vec2 viewport) {
         simulated_ = true;
@@ -55,7 +65,15 @@ private:
     void CollectReachable(const SceneRegistry& scene);
     void Move(Navigate direction);
     void Activate();
+    // While a field has the keyboard the keys' game meanings (pause, steering, press, left / right) are
+    // dropped (the back key gives the keyboard back instead, in Route).
+    void KeepKeysForField();
+    // The editing follows the keyboard focus when that moved this frame.
+    void FollowFocus(Button* before, Navigate moved);
+    void DeliverText(bool typedOnly);
+    void TellBackend(bool active);
 
+    void RouteTouch(const SceneRegistry& scene);
     void TouchWentDown(const SceneRegistry& scene, Vec2 point);
     void Drag(Vec2 point);
     void Release(Vec2 point);
@@ -81,6 +99,12 @@ private:
     std::vector<Button*> reachable_;  // scratch: the buttons the focus may go to, in tree order
     std::vector<Button*> mains_;      // scratch: the screens' main actions on show
     WeakRef<Button> lastMain_;        // the main action in reach at the last frame
+
+    Backend* backend_ = nullptr;
+    WeakRef<TextField> editing_;
+    bool textInputOn_ = false;      // what the backend was last told
+    Rect caret_;                    // and where the caret was then (layout units)
+    std::vector<TextEvent> text_;   // this frame's text input, latched (its memory kept)
 
     WeakRef<Button> pressedButton_;
     // A drag on a scroll view: the view, where the finger and the strip were when it went down.

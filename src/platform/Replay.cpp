@@ -10,6 +10,8 @@
 #include "platform/Application.h"
 #include "platform/EngineCore.h"
 #include "platform/GameObject.h"
+#include "platform/TextField.h"
+#include "platform/Utf8.h"
 
 namespace platform {
 namespace {
@@ -193,6 +195,25 @@ ReplayParse ParseReplay(std::string_view text) {
             const std::string_view first = NextField(rest);
             e.flag = first != "out";
             if (e.flag) fieldsOk = ParseReal(first, e.x) && ParseReal(NextField(rest), e.y) && InViewport(e.x) && InViewport(e.y);
+        } else if (kind == "text") {
+            e.kind = K::Text;
+            const std::string_view hex = NextField(rest);
+            fieldsOk = !hex.empty() && hex.size() % 2 == 0;
+            for (size_t i = 0; fieldsOk && i < hex.size(); i += 2) {
+                unsigned byte = 0;
+                fieldsOk = ParseWhole(hex.substr(i, 2), byte, 16);
+                e.text += static_cast<char>(byte);
+            }
+            // Only text a field could take is ever written.
+            fieldsOk = fieldsOk && utf8::Valid(e.text);
+        } else if (kind == "edit") {
+            e.kind = K::Edit;
+            int code = 0;
+            fieldsOk = ParseWhole(NextField(rest), code) && code >= 1 && code <= static_cast<int>(EditKey::Submit) + 1;
+            const std::string_view shift = NextField(rest);
+            fieldsOk = fieldsOk && (shift == "0" || shift == "1");
+            e.edit = static_cast<EditKey>(code - 1);
+            e.flag = shift == "1";
         } else if (kind == "dt") {
             e.kind = K::Delta;
             fieldsOk = ParseReal(NextField(rest), e.seconds) && e.seconds >= 0 && e.seconds <= 10;
@@ -302,6 +323,42 @@ void ReplayRecorder::OnFrameInput(int64_t frame, double& realDelta, FrameInput& 
         steer_ = input.steer;
         std::fprintf(file_, "%lld steer %.9g\n", f, steer_);
     }
+    if (!input.text.empty()) {
+        const TextField* field = EngineCore::Current().input.editing();
+        // Text goes to the field that has the keyboard; with none (or a masked one) its content is not kept.
+        const bool verbatim = field && !field->masked;
+        for (const TextEvent& t : input.text) {
+            if (t.kind == TextEvent::Kind::Edit) {
+                std::fprintf(file_, "%lld edit %d %d\n", f, static_cast<int>(t.key) + 1, t.shift ? 1 : 0);
+                continue;
+            }
+            // Text that is not valid UTF-8 is refused whole by the field: nothing to play back.
+            if (t.kind != TextEvent::Kind::Text || t.text.empty() || !utf8::Valid(t.text)) continue;
+            const std::string_view text = t.text;
+            for (size_t at = 0; at < text.size();) {
+                // Chunks end between code points.
+                size_t end = std::min(text.size(), at + kTextChunkBytes);
+                while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+                hex_.clear();
+                for (size_t i = at; i < end;) {
+                    const size_t from = i;
+                    utf8::Next(text, i);
+                    if (verbatim) {
+                        for (size_t b = from; b < i; ++b) {
+                            static constexpr char kHex[] = "0123456789abcdef";
+                            const auto byte = static_cast<unsigned char>(text[b]);
+                            hex_ += kHex[byte >> 4];
+                            hex_ += kHex[byte & 15];
+                        }
+                    } else {
+                        hex_ += "78";  // 'x'
+                    }
+                }
+                std::fprintf(file_, "%lld text %s\n", f, hex_.c_str());
+                at = end;
+            }
+        }
+    }
     if (input.pointerInside != pointerInside_ ||
         (input.pointerInside && (input.pointerViewport.x != pointerAt_.x || input.pointerViewport.y != pointerAt_.y))) {
         pointerInside_ = input.pointerInside, pointerAt_ = input.pointerViewport;
@@ -372,6 +429,21 @@ void ReplayPlayer::OnFrameInput(int64_t frame, double& realDelta, FrameInput& in
             case K::PauseKey: input.pausePressed = true; break;
             case K::Steer: steer_ = e.steer; break;
             case K::Pointer: pointerInside_ = e.flag, pointerAt_ = {e.x, e.y}; break;
+            case K::Text: {
+                TextEvent t;
+                t.kind = TextEvent::Kind::Text;
+                t.text = e.text;
+                input.text.push_back(std::move(t));
+                break;
+            }
+            case K::Edit: {
+                TextEvent t;
+                t.kind = TextEvent::Kind::Edit;
+                t.key = e.edit;
+                t.shift = e.flag;
+                input.text.push_back(std::move(t));
+                break;
+            }
         }
     }
     input.touching = held_;

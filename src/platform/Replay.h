@@ -17,6 +17,10 @@
 //   <frame> pausekey                     the pause key went down
 //   <frame> steer <-1..1>                the held steering, from this frame on until the next steer
 //   <frame> pointer <x> <y>|out          where the mouse is over the window, or that it left, from this frame on
+//   <frame> text <hex bytes>             text typed or pasted into a text field (UTF-8, as hex); text for a
+//                                        masked field is written as one 'x' per code point, so no password
+//                                        is ever kept in a replay
+//   <frame> edit <1..11> 0|1             an editing key (EditKey + 1) and whether shift was held
 //   <frame> focus 0|1                    focus was lost or came back
 //   <frame> pause 0|1                    the application was suspended or resumed
 //   <frame> dt <seconds>                 the frame's real length, from this frame on until the next dt
@@ -41,18 +45,20 @@ namespace platform {
 
 struct ReplayEvent {
     enum class Kind : uint8_t {
-        Down, Move, Up, Back, Close, Focus, Pause, Delta, Screen, Hash, Line, Nav, Activate, PauseKey, Steer, Pointer
+        Down, Move, Up, Back, Close, Focus, Pause, Delta, Screen, Hash, Line, Nav, Activate, PauseKey, Steer, Pointer,
+        Text, Edit
     };
     int64_t frame = 0;
     Kind kind = Kind::Down;
     float x = 0, y = 0;     // Down, Move, Pointer: viewport point
-    bool flag = false;      // Focus, Pause; Pointer: inside the window
+    bool flag = false;      // Focus, Pause; Pointer: inside the window; Edit: shift held
     float steer = 0;        // Steer
     Navigate navigate = Navigate::None;  // Nav
+    EditKey edit = EditKey::Left;        // Edit
     double seconds = 0;     // Delta
     int width = 0, height = 0;  // Screen
     uint64_t hash = 0;      // Hash
-    std::string text;       // Line
+    std::string text;       // Line; Text: the bytes
 };
 
 struct ReplayFile {
@@ -110,6 +116,9 @@ public:
     bool ok() const { return file_ != nullptr; }
 
     void OnFrameInput(int64_t frame, double& realDelta, FrameInput& input, const ScreenInfo& screen) override;
+    // Longest text in one text record (a longer paste takes several, split between code points).
+    static constexpr size_t kTextChunkBytes = 1900;
+
     // A line the session printed (no newlines in it), kept with the frame it came in.
     void AddLine(int64_t frame, std::string_view text);
     // The end record; closes the file. False (with `error`) when a write failed.
@@ -126,6 +135,7 @@ private:
     double delta_ = -1;
     int width_ = -1, height_ = -1;
     bool failed_ = false;
+    std::string hex_;  // scratch for text records
 };
 
 // Gives the recorded input back frame by frame and checks the state hashes. The first hash that differs

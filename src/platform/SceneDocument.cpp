@@ -9,6 +9,7 @@
 #include "platform/EngineCore.h"
 #include "platform/GameObject.h"
 #include "platform/Resources.h"
+#include "platform/TextField.h"
 #include "platform/Widgets.h"
 
 namespace platform {
@@ -279,6 +280,28 @@ private:
                 if (size.x <= 0 || size.y <= 0) Fail(hw, "\"size\" must be above 0 both ways");
                 c.hitArea = {centre.x - size.x * 0.5f, centre.y - size.y * 0.5f, size.x, size.y};
             }
+            added = &c;
+        } else if (type == "textField") {
+            static const char* const k[] = {"type", "enabled", "size", "pivot", "colour", "alpha", "depth", "blocksTouch",
+                                            "placeholder", "fontSize", "bold", "maxLength", "masked", "filter", "focus"};
+            CheckKeys(j, where, k);
+            auto& c = obj.AddComponent<TextField>();
+            WidgetFields(c, j, where);
+            c.placeholder = j.contains("placeholder") ? String(j, "placeholder", where) : "";
+            c.fontSize = Number(j, "fontSize", c.fontSize, where);
+            if (c.fontSize <= 0) Fail(where, "\"fontSize\" must be above 0");
+            c.bold = Bool(j, "bold", false, where);
+            const int maxLength = Integer(j, "maxLength", static_cast<int>(c.maxLength), where);
+            if (maxLength < 0 || maxLength > 100000) Fail(where, "\"maxLength\" must be 0..100000 (0: no limit)");
+            c.maxLength = static_cast<size_t>(maxLength);
+            c.masked = Bool(j, "masked", false, where);
+            const std::string filter = j.contains("filter") ? String(j, "filter", where) : "any";
+            if (filter == "name") c.filter = TextField::NameCharacter;
+            else if (filter != "any") Fail(where, "\"filter\" must be any or name");
+            // The field's own button carries the keyboard focus; "focus" makes it the screen's first.
+            Button* button = obj.GetComponent<Button>();
+            if (!button) button = &obj.AddComponent<Button>();
+            button->focusFirst = Bool(j, "focus", false, where);
             added = &c;
         } else if (type == "panel") {
             static const char* const k[] = {"type", "enabled", "alpha", "depth"};

@@ -14,7 +14,7 @@
 
 namespace platform {
 
-enum class WidgetKind : uint8_t { Label, Sprite, Texture, ParticleBurst };
+enum class WidgetKind : uint8_t { Label, Sprite, Texture, ParticleBurst, TextField };  // TextField: platform/TextField.h
 
 class Widget : public Component {
 public:

@@ -14,6 +14,8 @@
 #include "platform/Replay.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
+#include "platform/Clipboard.h"
+#include "platform/TextField.h"
 #include "platform/Widgets.h"
 #include "platform/headless/HeadlessBackend.h"
 
@@ -143,6 +145,11 @@ TEST(ReplayFile, RefusesWhatIsNotAReplayNamingTheLine) {
         {head + "9 up\nend 3 0 0000000000000000\n", "line 4: the end record's frame count is before"},
         {head + "end 1 0 0000000000000000\n1 up\n", "line 4: a record after the end record"},
         {head + "1 line " + std::string(5000, 'x') + "\n", "line 3: longer than 4096 bytes"},
+        {head + "1 text 6\nend 1 0 0000000000000000\n", "line 3: a bad \"text\" record"},
+        {head + "1 text zz\nend 1 0 0000000000000000\n", "line 3: a bad \"text\" record"},
+        {head + "1 text c328\nend 1 0 0000000000000000\n", "line 3: a bad \"text\" record"},
+        {head + "1 edit 12 0\nend 1 0 0000000000000000\n", "line 3: a bad \"edit\" record"},
+        {head + "1 edit 1\nend 1 0 0000000000000000\n", "line 3: a bad \"edit\" record"},
     };
     for (const auto& c : cases) {
         const ReplayParse parsed = ParseReplay(c.text);
@@ -211,4 +218,83 @@ TEST(ReplayEngine, KeysSteeringAndThePointerPlayBack) {
         engine.Run(parsed.file.frames);
     }
     EXPECT_EQ(recorded.frames, played.frames);
+}
+
+// Text typed and pasted into fields plays back as it was typed; a masked field's text is never written.
+TEST(ReplayEngine, TextInputPlaysBackAndAPasswordIsNeverWritten) {
+    TempDir dir("sv-replay-");
+    const std::string file = dir / "text.replay";
+    struct Form {
+        TextField* name = nullptr;
+        TextField* password = nullptr;
+        void Build() {
+            GameObject& n = Scene::CreateObject("Name");
+            n.SetLocalPosition({0, 200});
+            name = &n.AddComponent<TextField>();
+            name->size = {600, 80};
+            name->filter = TextField::NameCharacter;
+            GameObject& p = Scene::CreateObject("Password");
+            password = &p.AddComponent<TextField>();
+            password->size = {600, 80};
+            password->masked = true;
+        }
+    };
+    std::string recordedName;
+    {
+        HeadlessBackend backend;
+        Engine engine(backend);
+        Form form;
+        form.Build();
+        ReplayRecorder recorder(file, {{"seed", "1"}});
+        ASSERT_TRUE(recorder.ok());
+        engine.SetInputTap(&recorder);
+        backend.HoldTouch({0, 200});
+        backend.Advance(1);
+        backend.ReleaseTouch();
+        backend.TypeText("ab한");  // the filter keeps "ab"
+        backend.Advance(1);
+        std::string error;
+        GetClipboard().SetText("-_c", error);
+        backend.PressEditKey(EditKey::Home);
+        backend.PressEditKey(EditKey::Paste);
+        backend.PressEditKey(EditKey::End);
+        backend.PressEditKey(EditKey::Left, true);
+        backend.TypeText("Z");
+        backend.Advance(1);
+        backend.PressKey(Key::Tab);
+        backend.Advance(1);
+        ASSERT_TRUE(form.password->focused());
+        backend.TypeText("hunter2");
+        backend.Advance(1);
+        backend.PressEditKey(EditKey::Paste);  // the clipboard's "-_c", into the password
+        backend.Advance(1);
+        recordedName = form.name->text();
+        EXPECT_EQ("hunter2-_c", form.password->text());
+        ASSERT_TRUE(recorder.Finish(Time::frameCount(), 0, SceneStateHash(), error)) << error;
+        SetClipboard(nullptr);
+    }
+    EXPECT_EQ("-_caZ", recordedName);
+    const std::string text = ReadText(file);
+    EXPECT_NE(std::string::npos, text.find(" text 6162ed959c\n")) << text;
+    EXPECT_NE(std::string::npos, text.find(" text 2d5f63\n")) << text;  // the paste, as pasted
+    EXPECT_NE(std::string::npos, text.find(" edit 1 1\n")) << text;      // shift+left
+    EXPECT_NE(std::string::npos, text.find(" text 78787878787878\n")) << text;
+    EXPECT_EQ(std::string::npos, text.find("68756e74657232")) << text;  // "hunter2"
+    EXPECT_EQ(std::string::npos, text.find("hunter2")) << text;
+
+    const ReplayParse parsed = ReadReplayFile(file);
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    HeadlessBackend backend;
+    Engine engine(backend);
+    Form form;
+    form.Build();
+    ReplayPlayer player(parsed.file, nullptr, nullptr);
+    engine.SetInputTap(&player);
+    // Another clipboard now: the replay types what was pasted then.
+    std::string error;
+    GetClipboard().SetText("other", error);
+    engine.Run(parsed.file.frames);
+    EXPECT_EQ(recordedName, form.name->text());
+    EXPECT_EQ("xxxxxxxxxx", form.password->text());
+    SetClipboard(nullptr);
 }

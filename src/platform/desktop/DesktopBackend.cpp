@@ -24,6 +24,7 @@
 #include "platform/Backend.h"
 #include "platform/Clipboard.h"
 #include "platform/Resources.h"
+#include "platform/TextMeasure.h"
 #include "platform/Time.h"
 #include "platform/UrlOpener.h"
 #include "platform/desktop/DesktopAudio.h"
@@ -204,6 +205,30 @@ public:
     }
 };
 
+// Text fields measure with the renderer the window draws with, at the window's current scale.
+class RendererMeasure final : public TextMeasure {
+public:
+    explicit RendererMeasure(desktop::TextRenderer& text) : text_(text) {}
+    void SetPixelsPerUnit(float pixelsPerUnit) {
+        if (pixelsPerUnit == pixelsPerUnit_) return;
+        pixelsPerUnit_ = pixelsPerUnit;
+        ++generation_;
+    }
+    void Boundaries(std::string_view line, float fontSize, bool bold, std::vector<float>& out) override {
+        const int linePx = std::max(2, static_cast<int>(std::lround(fontSize * pixelsPerUnit_)));
+        text_.Boundaries(line, linePx, bold, pixels_);
+        out.resize(pixels_.size());
+        for (size_t i = 0; i < pixels_.size(); ++i) out[i] = static_cast<float>(pixels_[i]) / pixelsPerUnit_;
+    }
+    uint32_t generation() const override { return generation_; }
+
+private:
+    desktop::TextRenderer& text_;
+    float pixelsPerUnit_ = 1;
+    uint32_t generation_ = 1;
+    std::vector<int> pixels_;
+};
+
 class DesktopBackend final : public Backend {
 public:
     explicit DesktopBackend(const DesktopOptions& options) : options_(options) {
@@ -267,6 +292,12 @@ public:
         frame_.draw = draw_.get();
         SetAudio(CreateDesktopAudio());
         SetClipboard(std::make_unique<SdlClipboard>());
+        auto measure = std::make_unique<RendererMeasure>(draw_->text());
+        measure_ = measure.get();
+        SetTextMeasure(std::move(measure));
+        // SDL starts with text input on; it runs only while a text field has the keyboard, so the IME never
+        // composes over play.
+        SDL_StopTextInput();
         UpdateViewport();
         lastStart_ = deadline_ = frameStart_ = std::chrono::steady_clock::now();
         log_.BeforeDraw(1, *draw_);
@@ -280,6 +311,9 @@ public:
         pads_.clear();
         SetAudio(nullptr);
         SetClipboard(nullptr);
+        SetTextMeasure(nullptr);
+        measure_ = nullptr;
+        if (SDL_IsTextInputActive()) SDL_StopTextInput();
         draw_.reset();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -292,7 +326,10 @@ public:
         const bool shooting = !options_.screenshotFile.empty();
         if (!shooting) Pace();
         frameStart_ = std::chrono::steady_clock::now();
+        std::vector<TextEvent> text = std::move(input.text);
+        text.clear();
         input = {};
+        input.text = std::move(text);
         // A press and release that came within one frame (a tap on a touchpad) was shown as held for that
         // frame; it ends now.
         if (releaseNextFrame_) {
@@ -326,12 +363,30 @@ public:
                 break;
             case SDL_KEYDOWN:
                 SetHeld(e.key.keysym.sym, true);
+                // Editing keys repeat while held, as in any text box.
+                if (const std::optional<TextEvent> edit = EditOf(e.key.keysym)) input.text.push_back(*edit);
                 if (e.key.repeat) break;
                 if (e.key.keysym.sym == SDLK_AC_BACK) input.backPressed = true;
                 if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
                 if (const std::optional<Key> key = KeyOf(e.key.keysym)) ApplyKeyDown(*key, input);
                 break;
             case SDL_KEYUP: SetHeld(e.key.keysym.sym, false); break;
+            case SDL_TEXTINPUT: {
+                TextEvent t;
+                t.kind = TextEvent::Kind::Text;
+                t.text = e.text.text;
+                input.text.push_back(std::move(t));
+                break;
+            }
+            case SDL_TEXTEDITING: {
+                TextEvent t;
+                t.kind = TextEvent::Kind::Compose;
+                t.text = e.edit.text;
+                // SDL gives the caret in code points from the composition's start.
+                t.cursor = e.edit.start;
+                input.text.push_back(std::move(t));
+                break;
+            }
             case SDL_CONTROLLERDEVICEADDED: OpenPad(e.cdevice.which); break;
             case SDL_CONTROLLERDEVICEREMOVED: ClosePad(e.cdevice.which); break;
             case SDL_CONTROLLERBUTTONDOWN:
@@ -410,6 +465,21 @@ public:
     ScreenInfo screen() const override { return screen_; }
     Renderer* renderer() override { return &frame_; }
 
+    void SetTextInput(bool active, Rect caret) override {
+        if (!active) {
+            if (SDL_IsTextInputActive()) SDL_StopTextInput();
+            return;
+        }
+        // The IME's candidate window goes under the caret (window coordinates).
+        const SDL_FPoint topLeft = LayoutToWindow({caret.x, caret.y + caret.height});
+        const SDL_FPoint bottomRight = LayoutToWindow({caret.x + caret.width, caret.y});
+        SDL_Rect rect{static_cast<int>(topLeft.x), static_cast<int>(topLeft.y),
+                      std::max(1, static_cast<int>(bottomRight.x - topLeft.x)),
+                      std::max(1, static_cast<int>(bottomRight.y - topLeft.y))};
+        SDL_SetTextInputRect(&rect);
+        if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+    }
+
     void Present() override {
         const auto presentStart = std::chrono::steady_clock::now();
         ++frames_;
@@ -461,6 +531,7 @@ private:
         if (aspect > kWidestAspect) w = static_cast<int>(h * kWidestAspect);
         if (aspect < kTallestAspect) h = static_cast<int>(w / kTallestAspect);
         viewport_ = {(outW_ - w) / 2, (outH_ - h) / 2, w, h};
+        if (measure_) measure_->SetPixelsPerUnit(static_cast<float>(w) / 1024.0f);
         frame_.viewport = viewport_;
         screen_.width = w;
         screen_.height = h;
@@ -475,6 +546,47 @@ private:
         const float sy = windowH_ > 0 ? static_cast<float>(outH_) / windowH_ : 1;
         const float px = x * sx - viewport_.x, py = y * sy - viewport_.y;
         return {std::clamp(px / viewport_.w, 0.0f, 1.0f), std::clamp(1.0f - py / viewport_.h, 0.0f, 1.0f)};
+    }
+
+    // Layout units to window coordinates (points), the inverse of ToViewport.
+    SDL_FPoint LayoutToWindow(Vec2 layout) const {
+        const float layoutH = 1024.0f * static_cast<float>(viewport_.h) / static_cast<float>(std::max(viewport_.w, 1));
+        const float vx = layout.x / 1024.0f + 0.5f, vy = layout.y / layoutH + 0.5f;
+        const float px = vx * viewport_.w + viewport_.x, py = (1.0f - vy) * viewport_.h + viewport_.y;
+        const float sx = outW_ > 0 ? static_cast<float>(windowW_) / outW_ : 1;
+        const float sy = outH_ > 0 ? static_cast<float>(windowH_) / outH_ : 1;
+        return {px * sx, py * sy};
+    }
+
+    // What a key does in a text field (sent beside its game meaning; the engine picks one).
+    static std::optional<TextEvent> EditOf(const SDL_Keysym& k) {
+        const bool shift = (k.mod & KMOD_SHIFT) != 0;
+        const bool ctrl = (k.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+        TextEvent t;
+        t.kind = TextEvent::Kind::Edit;
+        t.shift = shift;
+        switch (k.sym) {
+            case SDLK_LEFT: t.key = EditKey::Left; break;
+            case SDLK_RIGHT: t.key = EditKey::Right; break;
+            case SDLK_HOME: t.key = EditKey::Home; break;
+            case SDLK_END: t.key = EditKey::End; break;
+            case SDLK_BACKSPACE: t.key = EditKey::Backspace; break;
+            case SDLK_DELETE: t.key = EditKey::Delete; break;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER: t.key = EditKey::Submit; break;
+            case SDLK_a: if (!ctrl) return std::nullopt; t.key = EditKey::SelectAll; break;
+            case SDLK_c: if (!ctrl) return std::nullopt; t.key = EditKey::Copy; break;
+            case SDLK_x: if (!ctrl) return std::nullopt; t.key = EditKey::Cut; break;
+            case SDLK_v: if (!ctrl) return std::nullopt; t.key = EditKey::Paste; break;
+            case SDLK_INSERT:
+                // Shift+Insert pastes, Ctrl+Insert copies, as on most desktops.
+                if (shift) t.key = EditKey::Paste, t.shift = false;
+                else if (ctrl) t.key = EditKey::Copy;
+                else return std::nullopt;
+                break;
+            default: return std::nullopt;
+        }
+        return t;
     }
 
     // The game's meaning of a key (Shift+Tab goes back); none for the keys it does not use.
@@ -634,6 +746,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<desktop::DesktopRenderer> draw_;
+    RendererMeasure* measure_ = nullptr;  // installed as the text measurements while the window is open
     FrameRenderer frame_;
     ScreenInfo screen_;
     SDL_Rect viewport_{0, 0, 1, 1};

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/TextField.h"
 #include "platform/Widgets.h"
 
 namespace platform::desktop {
@@ -307,6 +308,36 @@ void DesktopRenderer::DrawTexture(const Texture& texture, const DrawItem& item) 
     }
 }
 
+DesktopRenderer::CachedText& DesktopRenderer::TextTexture(const std::string& text, const TextStyle& style) {
+    key_ = text;
+    key_ += '|';
+    AppendInt(key_, style.linePx);
+    key_ += '|';
+    AppendInt(key_, style.maxWidthPx);
+    key_ += '|';
+    AppendInt(key_, style.maxHeightPx);
+    key_ += style.bold ? "|b" : "|r";
+    key_ += static_cast<char>('0' + style.align);
+    key_ += text_.traditionalChinese() ? 't' : 's';
+    auto it = texts_.find(key_);
+    if (it == texts_.end()) it = texts_.emplace(key_, CachedText{}).first;
+    CachedText& cached = it->second;
+    if (!cached.tried) {
+        cached.tried = true;
+        ++textRenders_;
+        if (SDL_Surface* surface = text_.Render(text, style)) {
+            cached.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+            cached.width = surface->w;
+            cached.height = surface->h;
+            SDL_FreeSurface(surface);
+            if (cached.texture) SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
+        }
+        cached.source = "text " + key_.substr(text.size() + 1) + ' ' + text;
+    }
+    cached.lastUsedFrame = frame_;
+    return cached;
+}
+
 void DesktopRenderer::DrawLabel(const Label& label, const DrawItem& item) {
     if (label.text.empty()) return;
     const Vec2 scale = item.world.Scale();
@@ -325,32 +356,7 @@ void DesktopRenderer::DrawLabel(const Label& label, const DrawItem& item) {
     style.maxWidthPx = label.size.x > 0 ? static_cast<int>(label.size.x * pixelsPerUnit_ * sx * k) : 0;
     style.maxHeightPx = label.size.x > 0 && label.size.y > 0 ? static_cast<int>(label.size.y * pixelsPerUnit_ * sy * k) : 0;
     style.align = label.align == TextAlign::Left ? 0 : label.align == TextAlign::Right ? 2 : 1;
-    key_ = label.text;
-    key_ += '|';
-    AppendInt(key_, style.linePx);
-    key_ += '|';
-    AppendInt(key_, style.maxWidthPx);
-    key_ += '|';
-    AppendInt(key_, style.maxHeightPx);
-    key_ += style.bold ? "|b" : "|r";
-    key_ += static_cast<char>('0' + style.align);
-    key_ += text_.traditionalChinese() ? 't' : 's';
-    auto it = texts_.find(key_);
-    if (it == texts_.end()) it = texts_.emplace(key_, CachedText{}).first;
-    CachedText& cached = it->second;
-    if (!cached.tried) {
-        cached.tried = true;
-        ++textRenders_;
-        if (SDL_Surface* surface = text_.Render(label.text, style)) {
-            cached.texture = SDL_CreateTextureFromSurface(renderer_, surface);
-            cached.width = surface->w;
-            cached.height = surface->h;
-            SDL_FreeSurface(surface);
-            if (cached.texture) SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
-        }
-        cached.source = "text " + key_.substr(label.text.size() + 1) + ' ' + label.text;
-    }
-    cached.lastUsedFrame = frame_;
+    const CachedText& cached = TextTexture(label.text, style);
     if (!cached.texture) return;
     const float w = cached.width / (pixelsPerUnit_ * sx * k);
     const float h = cached.height / (pixelsPerUnit_ * sy * k);
@@ -361,6 +367,70 @@ void DesktopRenderer::DrawLabel(const Label& label, const DrawItem& item) {
     const float y = box.y + (box.height - h) * 0.5f;
     Quad(cached.texture, &cached.source, cached.width, cached.height, item.world, {x, y, w, h}, {0, 0, 1, 1},
          ColourOf(item));
+}
+
+void DesktopRenderer::DrawTextField(const TextField& field, const DrawItem& item) {
+    const Vec2 scale = item.world.Scale();
+    const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
+    if (sx <= 0 || sy <= 0) return;
+    const Rect box = field.LocalRect();
+    // Nothing of the field draws outside its box (a long text scrolls inside it).
+    const Vec2 corners[4] = {item.world.Apply({box.x, box.y}), item.world.Apply({box.x + box.width, box.y}),
+                             item.world.Apply({box.x, box.y + box.height}),
+                             item.world.Apply({box.x + box.width, box.y + box.height})};
+    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (const Vec2& c : corners) {
+        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
+        y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+    }
+    Rect clip{x0, y0, x1 - x0, y1 - y0};
+    if (!item.clip.Empty()) {
+        const float cx0 = std::max(clip.x, item.clip.x), cy0 = std::max(clip.y, item.clip.y);
+        const float cx1 = std::min(clip.x + clip.width, item.clip.x + item.clip.width);
+        const float cy1 = std::min(clip.y + clip.height, item.clip.y + item.clip.height);
+        if (cx1 <= cx0 || cy1 <= cy0) return;
+        clip = {cx0, cy0, cx1 - cx0, cy1 - cy0};
+    }
+    ApplyClip(clip);
+    // The text's colour carries the widget's alpha; the other colours get the same fading.
+    const float fade = field.colour.a > 0 ? item.alpha / field.colour.a : item.alpha;
+    const auto tint = [&](const Color& c) { return SDL_Color{ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a * fade)}; };
+    const float lineY = box.y + (box.height - field.fontSize) * 0.5f;
+    const bool focused = field.focused();
+    if (focused && field.HasSelection()) {
+        const float from = field.CaretX(field.selectionStart()), to = field.CaretX(field.selectionEnd());
+        FillQuad(item.world, {box.x + from, lineY, to - from, field.fontSize}, tint(field.selectionColour));
+    }
+    const std::string& drawn = field.drawnText();
+    const int exact = static_cast<int>(std::lround(field.fontSize * pixelsPerUnit_ * sy));
+    if (!drawn.empty() && exact >= 2) {
+        const int linePx = AtRest(&field, exact, 0) ? exact : TextStep(exact);
+        const float k = static_cast<float>(linePx) / (field.fontSize * pixelsPerUnit_ * sy);
+        TextStyle style;
+        style.linePx = linePx;
+        style.bold = field.bold;
+        style.align = 0;
+        const CachedText& cached = TextTexture(drawn, style);
+        if (cached.texture) {
+            const float w = cached.width / (pixelsPerUnit_ * sx * k);
+            const float h = cached.height / (pixelsPerUnit_ * sy * k);
+            const bool placeholder = field.drawnIsPlaceholder();
+            const float x = box.x + (placeholder ? 0.0f : field.CaretX(0));
+            Quad(cached.texture, &cached.source, cached.width, cached.height, item.world,
+                 {x, box.y + (box.height - h) * 0.5f, w, h}, {0, 0, 1, 1},
+                 placeholder ? tint(field.placeholderColour) : ColourOf(item));
+        }
+    }
+    // Thin lines: at least a pixel wide at any scale.
+    const float thin = std::max(1.5f / (pixelsPerUnit_ * sx), field.fontSize * 0.06f);
+    if (!field.composition().empty()) {
+        const float from = field.CompositionLeft(), to = field.CompositionRight();
+        FillQuad(item.world, {box.x + from, lineY, to - from, thin}, ColourOf(item));
+    }
+    if (field.CaretShown()) {
+        const float at = field.composition().empty() ? field.CaretX(field.caret()) : field.CompositionCaretX();
+        FillQuad(item.world, {box.x + at - thin * 0.5f, lineY, thin, field.fontSize}, tint(field.caretColour));
+    }
 }
 
 void DesktopRenderer::DrawParticles(const ParticleBurst& burst, const DrawItem& item) {
@@ -402,6 +472,7 @@ void DesktopRenderer::Draw(std::span<const DrawItem> items, const ScreenInfo& sc
         case WidgetKind::Texture: DrawTexture(static_cast<const Texture&>(*item.widget), item); break;
         case WidgetKind::Label: DrawLabel(static_cast<const Label&>(*item.widget), item); break;
         case WidgetKind::ParticleBurst: DrawParticles(static_cast<const ParticleBurst&>(*item.widget), item); break;
+        case WidgetKind::TextField: DrawTextField(static_cast<const TextField&>(*item.widget), item); break;
         }
     }
     if (clip_.w > 0) {

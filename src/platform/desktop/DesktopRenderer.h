@@ -22,6 +22,7 @@ class Label;
 class Sprite;
 class Texture;
 class ParticleBurst;
+class TextField;
 class Widget;
 }  // namespace platform
 
@@ -54,6 +55,8 @@ public:
     SpriteCache& sprites() { return sprites_; }
     // Widgets of the last frame left out because their picture was still being made.
     int waitingPictures() const { return waiting_; }
+    // The text renderer the labels are drawn with (text fields measure with it too).
+    TextRenderer& text() { return text_; }
     // Text rasterisations made so far (a label that keeps its text makes one).
     int64_t textRenders() const { return textRenders_; }
 
@@ -91,6 +94,9 @@ private:
     void DrawTexture(const Texture& texture, const DrawItem& item);
     void DrawLabel(const Label& label, const DrawItem& item);
     void DrawParticles(const ParticleBurst& burst, const DrawItem& item);
+    void DrawTextField(const TextField& field, const DrawItem& item);
+    // The cached texture of a text in a style, made on first use.
+    CachedText& TextTexture(const std::string& text, const TextStyle& style);
     void ApplyClip(const Rect& clip);
     bool Outside(const SDL_FRect& pixels) const;
     SDL_Color ColourOf(const DrawItem& item) const;

@@ -234,6 +234,30 @@ SDL_Point TextRenderer::Measure(std::string_view text, const TextStyle& style) {
     return size;
 }
 
+void TextRenderer::Boundaries(std::string_view line, int linePx, bool bold, std::vector<int>& out) {
+    out.clear();
+    out.push_back(0);
+    if (line.empty()) return;
+    const int pointSize = std::max(4, static_cast<int>(std::lround(linePx / kLineHeightPerPoint)));
+    // Runs as the line is drawn (the faces depend on the whole line), each measured prefix by prefix.
+    std::vector<Run> runs;
+    SplitRuns(line, runs);
+    int runStart = 0;
+    std::string prefix;
+    for (const Run& run : runs) {
+        TTF_Font* font = Font(run.face, bold, pointSize);
+        int w = 0, h = 0;
+        for (size_t i = 0; i < run.text.size();) {
+            NextCodePoint(run.text, i);
+            prefix.assign(run.text, 0, i);
+            if (font) TTF_SizeUTF8(font, prefix.c_str(), &w, &h);
+            out.push_back(std::max(out.back(), runStart + w));
+        }
+        if (font) TTF_SizeUTF8(font, run.text.c_str(), &w, &h);
+        runStart += w;
+    }
+}
+
 SDL_Surface* TextRenderer::Render(std::string_view text, const TextStyle& style) {
     if (text.empty()) return nullptr;
     int pointSize = std::max(4, static_cast<int>(std::lround(style.linePx / kLineHeightPerPoint)));

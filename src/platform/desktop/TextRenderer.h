@@ -37,6 +37,9 @@ public:
     SDL_Surface* Render(std::string_view text, const TextStyle& style);
     // The size Render would produce.
     SDL_Point Measure(std::string_view text, const TextStyle& style);
+    // Where a caret stands before each code point of one line drawn at `linePx` (no wrapping, no
+    // shrinking) and after the last, pixels from its left edge; measured, not drawn.
+    void Boundaries(std::string_view line, int linePx, bool bold, std::vector<int>& out);
     // Chinese text uses the traditional or the simplified face (the game's language decides).
     void PreferTraditionalChinese(bool traditional) { traditional_ = traditional; }
     bool traditionalChinese() const { return traditional_; }

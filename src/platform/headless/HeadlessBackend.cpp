@@ -41,7 +41,37 @@ double HeadlessBackend::BeginFrame(FrameInput& input) {
     pending_.closeRequested = false;
     pending_.focused.reset();
     pending_.paused.reset();
+    pending_.text.clear();
     return options_.frameSeconds;
+}
+
+void HeadlessBackend::SetTextInput(bool active, Rect caretLayout) {
+    if (active && !textInputActive_) ++textInputStarts_;
+    textInputActive_ = active;
+    if (active) textInputCaret_ = caretLayout;
+}
+
+void HeadlessBackend::TypeText(std::string_view text) {
+    TextEvent e;
+    e.kind = TextEvent::Kind::Text;
+    e.text = text;
+    pending_.text.push_back(std::move(e));
+}
+
+void HeadlessBackend::Compose(std::string_view text, int cursor) {
+    TextEvent e;
+    e.kind = TextEvent::Kind::Compose;
+    e.text = text;
+    e.cursor = cursor;
+    pending_.text.push_back(std::move(e));
+}
+
+void HeadlessBackend::PressEditKey(EditKey key, bool shift) {
+    TextEvent e;
+    e.kind = TextEvent::Kind::Edit;
+    e.key = key;
+    e.shift = shift;
+    pending_.text.push_back(std::move(e));
 }
 
 void HeadlessBackend::HoldTouchViewport(Vec2 viewport) {

@@ -9,6 +9,7 @@
 //   headless.Advance(10);
 //   EXPECT_TRUE(headless.PressButton("Play"));
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/Backend.h"
@@ -30,6 +31,7 @@ public:
     double BeginFrame(FrameInput& input) override;
     ScreenInfo screen() const override { return options_.screen; }
     Renderer* renderer() override { return renderer_; }
+    void SetTextInput(bool active, Rect caretLayout) override;
 
     // Test controls; each takes effect from the next frame.
     void HoldTouch(Vec2 layout);             // finger down (or moved) at a layout point
@@ -47,6 +49,16 @@ public:
     void RequestClose();
     void SetScreen(const ScreenInfo& screen); // a resize; anchors are re-applied
     void SetRenderer(Renderer* renderer);     // e.g. a recording renderer in a test; nullptr for none
+    // Text input, as the system's keyboard and IME would send it (bytes as given: tests send broken ones).
+    void TypeText(std::string_view text);             // committed text
+    void Compose(std::string_view text, int cursor);  // the IME's composition so far (empty: it ended)
+    void PressEditKey(EditKey key, bool shift = false);
+
+    // What the engine asked for: the system's text input on (a field has the keyboard), how often it was
+    // switched on, and the caret's rectangle last given (layout units).
+    bool textInputActive() const { return textInputActive_; }
+    int textInputStarts() const { return textInputStarts_; }
+    Rect textInputCaret() const { return textInputCaret_; }
 
     // Runs frames on the attached engine.
     void Advance(int frames = 1);
@@ -63,6 +75,9 @@ private:
     FrameInput pending_;
     bool leftHeld_ = false, rightHeld_ = false;
     float stick_ = 0;
+    bool textInputActive_ = false;
+    int textInputStarts_ = 0;
+    Rect textInputCaret_;
     bool started_ = false;
     double wallStart_ = 0;
     long long frames_ = 0;
