@@ -2,14 +2,15 @@
 
 #include "base/Format.h"
 #include "base/Log.h"
+#include "platform/TextField.h"
 #include "platform/Widgets.h"
 #include "screens/ScreenUtil.h"
 #include "screens/UIManager.h"
 #include "services/ServerGameServices.h"
 
 namespace {
-constexpr const char* kNameText = "Popup/NameField/Text";
-constexpr const char* kPasswordText = "Popup/PasswordField/Text";
+constexpr const char* kNameField = "Popup/NameField";
+constexpr const char* kPasswordField = "Popup/PasswordField";
 constexpr platform::Color kErrorColour{0.75f, 0.22f, 0.17f, 1.0f};
 constexpr platform::Color kInfoColour{0.15f, 0.25f, 0.37f, 1.0f};
 
@@ -31,6 +32,13 @@ void SignInUIManager::Awake() {
     screens::OnClick(objSignInUI, "Popup/SignInButton", [this] { ClickSignInBtn(); });
     screens::OnClick(objSignInUI, "Popup/RegisterButton", [this] { ClickRegisterBtn(); });
     screens::OnClick(objSignInUI, "Popup/CancelButton", [this] { ClickCancelBtn(); });
+    // Return in the name field goes on to the password; in the password field it signs in.
+    if (platform::TextField* name = Field(kNameField))
+        name->onSubmit = [this](platform::TextField&) {
+            if (platform::TextField* password = Field(kPasswordField)) password->Focus();
+        };
+    if (platform::TextField* password = Field(kPasswordField))
+        password->onSubmit = [this](platform::TextField&) { ClickSignInBtn(); };
 }
 
 bool SignInUIManager::IsShown() const { return screens::IsShown(objSignInUI); }
@@ -48,6 +56,11 @@ void SignInUIManager::Open(ServerGameServices& services, AccountError why) {
     screens::SetText(screens::LabelAt(r, "Popup/SignInButton/Label"), screens::Text(ConstStringEnum::UI_SignIn_SignIn));
     screens::SetText(screens::LabelAt(r, "Popup/RegisterButton/Label"), screens::Text(ConstStringEnum::UI_SignIn_Register));
     screens::SetText(screens::LabelAt(r, "Popup/CancelButton/Label"), screens::Text(ConstStringEnum::UI_Notice_Cancel));
+    if (platform::TextField* name = Field(kNameField)) {
+        name->placeholder = screens::Text(ConstStringEnum::UI_SignIn_Name);
+        name->Focus();
+    }
+    if (platform::TextField* password = Field(kPasswordField)) password->placeholder = screens::Text(ConstStringEnum::UI_SignIn_Password);
     shownError_ = why == AccountError::Expired ? AccountError::Expired : AccountError::None;
     ShowMessage(why == AccountError::Expired ? screens::Text(ConstStringEnum::UI_SignIn_Expired) : std::string(), false);
     Log::Notice("[SignInUIManager] Open");
@@ -75,6 +88,8 @@ std::string SignInUIManager::MessageText() const {
 
 void SignInUIManager::Close() {
     ClearFields();
+    if (platform::TextField* password = Field(kPasswordField)) password->Blur();
+    if (platform::TextField* name = Field(kNameField)) name->Blur();
     services_ = nullptr;
     if (!IsShown()) return;
     screens::Show(objSignInUI, false);
@@ -110,17 +125,24 @@ void SignInUIManager::ClickCancelBtn() {
 
 // ---- the fields ----
 
-std::string SignInUIManager::Name() const {
-    const platform::Label* label = screens::LabelAt(objSignInUI, kNameText);
-    return label ? label->text : std::string();
+platform::TextField* SignInUIManager::Field(const char* path) const {
+    platform::GameObject* object = screens::Child(objSignInUI, path);
+    return object ? object->GetComponent<platform::TextField>() : nullptr;
 }
 
-std::string SignInUIManager::Password() const { return password_; }
+std::string SignInUIManager::Name() const {
+    const platform::TextField* field = Field(kNameField);
+    return field ? field->text() : std::string();
+}
+
+std::string SignInUIManager::Password() const {
+    const platform::TextField* field = Field(kPasswordField);
+    return field ? field->text() : std::string();
+}
 
 void SignInUIManager::SetFields(const std::string& name, const std::string& password) {
-    screens::SetText(screens::LabelAt(objSignInUI, kNameText), name);
-    password_ = password;
-    screens::SetText(screens::LabelAt(objSignInUI, kPasswordText), std::string(password.size(), '*'));
+    if (platform::TextField* field = Field(kNameField)) field->SetText(name);
+    if (platform::TextField* field = Field(kPasswordField)) field->SetText(password);
 }
 
 void SignInUIManager::ClearFields() { SetFields(std::string(), std::string()); }

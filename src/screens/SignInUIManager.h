@@ -8,6 +8,9 @@
 #include "services/GameServices.h"
 
 class ServerGameServices;
+namespace platform {
+class TextField;
+}
 
 class SignInUIManager : public Singleton<SignInUIManager> {
 public:
@@ -37,9 +40,9 @@ public:
 private:
     void ShowMessage(const std::string& text, bool error);
     void ClearFields();
+    platform::TextField* Field(const char* path) const;
 
     platform::GameObject* objSignInUI = nullptr;
     ServerGameServices* services_ = nullptr;
     AccountError shownError_ = AccountError::None;
-    std::string password_;  // until the text field widget holds it
 };
