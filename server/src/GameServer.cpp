@@ -140,6 +140,44 @@ Promotions LoadPromotions(const std::filesystem::path& file) {
     return promotions;
 }
 
+ScoreLimits LoadScoreLimits(const std::filesystem::path& resourcesDir) {
+    std::string problem;
+    ScoreLimits limits = ScoreLimits::Load(resourcesDir, problem);
+    if (!limits.HasTables())
+        std::cerr << "volley-server: no stage tables to check scores against (" << problem
+                  << "); leaderboard posts are refused\n";
+    return limits;
+}
+
+AchievementList LoadAchievementList(const std::filesystem::path& resourcesDir) {
+    std::string problem;
+    AchievementList list = AchievementList::Load(resourcesDir, problem);
+    if (!problem.empty()) std::cerr << "volley-server: no achievement table (" << problem << "); no achievements are kept\n";
+    return list;
+}
+
+// A whole number member of a JSON object within [low, high].
+int64_t WholeMember(const nlohmann::json& document, const char* name, int64_t low, int64_t high) {
+    const auto it = document.find(name);
+    const bool whole = it != document.end() && it->is_number_integer() &&
+                       !(it->is_number_unsigned() && it->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX));
+    const int64_t value = whole ? it->get<int64_t>() : 0;
+    if (!whole || value < low || value > high)
+        throw RequestError{400, std::string("\"") + name + "\" must be a whole number from " + std::to_string(low) + " to " +
+                                    std::to_string(high)};
+    return value;
+}
+
+nlohmann::json ReadObject(const std::string& body) {
+    nlohmann::json document = nlohmann::json::parse(body, nullptr, false);
+    if (!document.is_object()) throw RequestError{400, "the body must be a JSON object"};
+    return document;
+}
+
+int64_t UnixMicroseconds(ServerTime time) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
+}
+
 // A new player owns the default plane and bullet, as the game itself assumes.
 Progress NewProgress() {
     Progress progress;
@@ -214,6 +252,8 @@ GameServer::GameServer(const ServerOptions& options, std::unique_ptr<UserStore> 
       signInsByAddress_(Throttle::Rule{20, std::chrono::seconds(60), std::chrono::seconds(60), std::chrono::hours(1)}),
       registrations_(Throttle::Rule{20, std::chrono::seconds(60), std::chrono::seconds(60), std::chrono::hours(1)}),
       decoy_(PasswordHash::Make(NewAccountId())),
+      scoreLimits_(LoadScoreLimits(options.resourcesDir)),
+      achievements_(LoadAchievementList(options.resourcesDir)),
       http_(std::make_unique<Listener>(options.certificateFile.c_str(), options.keyFile.c_str())),
       connections_(std::make_shared<ConnectionCounter>(options.maxConnectionsPerAddress)) {
     const auto threads = static_cast<size_t>(options_.threads);
@@ -492,6 +532,105 @@ void GameServer::Routes() {
                     store_->AddAdView(AdView{user->server.UserIndex, adsType, rewarded, clock_.UnixSeconds()});
                     return std::string();
                 }));
+
+    // Game services belong to accounts: a guest id is refused whatever its token.
+    const auto authorizeAccount = [authorize](const Request& request, const std::string& product, const std::string& id) {
+        CheckId(id, "the player id");
+        if (!IsAccountId(id)) throw RequestError{403, "only a signed-in account has game services"};
+        authorize(request, product, id);
+    };
+    const auto checkBoard = [this](const std::string& board) {
+        if (board != options_.leaderboardId) throw RequestError{404, "unknown leaderboard"};
+    };
+    const auto standingText = [](const BoardStanding& standing) {
+        nlohmann::ordered_json value = nlohmann::ordered_json::object();
+        value["rank"] = standing.rank;
+        value["score"] = standing.score;
+        return value.dump();
+    };
+
+    http_->Post(R"(/leaderboard/([^/]+)/([^/]+)/([^/]+))",
+                guarded([this, authorizeAccount, checkBoard, standingText](const Request& request) {
+                    const std::string product = request.matches[1], board = request.matches[2], id = request.matches[3];
+                    authorizeAccount(request, product, id);
+                    checkBoard(board);
+                    const nlohmann::json body = ReadObject(request.body);
+                    StoredScore post;
+                    post.product = product;
+                    post.board = board;
+                    post.accountId = id;
+                    post.score = WholeMember(body, "score", 0, INT64_MAX);
+                    post.stage = static_cast<int32_t>(WholeMember(body, "stage", 1, INT32_MAX));
+                    post.frames = WholeMember(body, "frames", 0, INT64_MAX);
+                    if (!scoreLimits_.HasTables()) throw RequestError{503, "the server cannot check scores now"};
+                    if (const std::string doubt = scoreLimits_.Check(post.score, post.stage, post.frames); !doubt.empty()) {
+                        std::cerr << "volley-server: refused the score of " << id << " on " << board << ": " << doubt << '\n';
+                        throw RequestError{400, "implausible score: " + doubt};
+                    }
+                    post.postedAt = UnixMicroseconds(clock_.Now());
+                    return standingText(store_->PostScore(post));
+                }));
+
+    http_->Get(R"(/leaderboard/([^/]+)/([^/]+))", guarded([this, checkProduct, checkBoard](const Request& request) {
+                   const std::string product = request.matches[1], board = request.matches[2];
+                   checkProduct(product);
+                   checkBoard(board);
+                   const int64_t top =
+                       request.has_param("top") ? CheckNumber(request.get_param_value("top"), 1, 100, "top") : 10;
+                   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+                   for (const BoardEntry& entry : store_->TopScores(product, board, static_cast<int>(top))) {
+                       nlohmann::ordered_json row = nlohmann::ordered_json::object();
+                       row["rank"] = entry.rank;
+                       row["name"] = entry.name;
+                       row["score"] = entry.score;
+                       entries.push_back(std::move(row));
+                   }
+                   return entries.dump();
+               }));
+
+    http_->Get(R"(/leaderboard/([^/]+)/([^/]+)/([^/]+))",
+               guarded([this, checkProduct, checkBoard, standingText](const Request& request) {
+                   const std::string product = request.matches[1], board = request.matches[2], id = request.matches[3];
+                   checkProduct(product);
+                   CheckId(id, "the player id");
+                   checkBoard(board);
+                   const std::optional<BoardStanding> standing = store_->FindStanding(product, board, id);
+                   if (!standing) throw RequestError{404, "no score for that player"};
+                   return standingText(*standing);
+               }));
+
+    const auto achievementText = [](const std::string& key, int32_t steps) {
+        nlohmann::ordered_json value = nlohmann::ordered_json::object();
+        value["id"] = key;
+        value["completed"] = steps >= 100;
+        return value;
+    };
+
+    http_->Post(R"(/achievement/([^/]+)/([^/]+)/([^/]+))",
+                guarded([this, authorizeAccount, achievementText](const Request& request) {
+                    const std::string product = request.matches[1], id = request.matches[2], key = request.matches[3];
+                    authorizeAccount(request, product, id);
+                    if (!achievements_.IsKnown(key)) throw RequestError{404, "unknown achievement"};
+                    StoredAchievement progress;
+                    progress.product = product;
+                    progress.accountId = id;
+                    progress.key = key;
+                    progress.steps = static_cast<int32_t>(WholeMember(ReadObject(request.body), "steps", 0, 100));
+                    progress.updatedAt = clock_.UnixSeconds();
+                    return achievementText(key, store_->RaiseAchievement(progress)).dump();
+                }));
+
+    http_->Get(R"(/achievement/([^/]+)/([^/]+))", guarded([this, authorizeAccount, achievementText](const Request& request) {
+                   const std::string product = request.matches[1], id = request.matches[2];
+                   authorizeAccount(request, product, id);
+                   const std::map<std::string, int32_t> progress = store_->Achievements(product, id);
+                   nlohmann::ordered_json list = nlohmann::ordered_json::array();
+                   for (const std::string& key : achievements_.Keys()) {
+                       const auto it = progress.find(key);
+                       list.push_back(achievementText(key, it == progress.end() ? 0 : it->second));
+                   }
+                   return list.dump();
+               }));
 
     // Before any body is read. Compressed bodies are refused: the HTTP layer would unpack one whole, with no
     // limit, before its size is known. A body needs its length up front: without one the layer reads until

@@ -7,8 +7,10 @@
 
 #include "ServerClock.h"
 #include "Promotions.h"
+#include "ScoreLimits.h"
 #include "ServerOptions.h"
 #include "Accounts.h"
+#include "AchievementList.h"
 #include "SkinCatalog.h"
 #include "Throttle.h"
 #include "Tokens.h"
@@ -52,6 +54,8 @@ private:
     Throttle registrations_;
     // Checked against when the name is unknown, so an unknown name costs the same time as a known one.
     PasswordHash decoy_;
+    ScoreLimits scoreLimits_;
+    AchievementList achievements_;
     std::unique_ptr<httplib::SSLServer> http_;
     std::shared_ptr<ConnectionCounter> connections_;
 };

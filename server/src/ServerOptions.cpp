@@ -65,6 +65,15 @@ std::string ApplyConfig(const std::filesystem::path& file, ServerOptions& option
         else if (key == "keepAliveSeconds") ok = integer(value, 1, 60, options.keepAliveSeconds);
         else if (key == "deferAcceptSeconds") ok = integer(value, 0, 60, options.deferAcceptSeconds);
         else if (key == "databaseConnections") ok = integer(value, 1, 1024, options.databaseConnections);
+        else if (key == "leaderboardId") {
+            // It is a path segment: the characters the game never needs to encode.
+            ok = value.is_string() && !value.get<std::string>().empty() && value.get<std::string>().size() <= 128;
+            if (ok)
+                for (char c : value.get<std::string>())
+                    ok = ok && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                                c == '_' || c == '.' || c == '~');
+            if (ok) options.leaderboardId = value.get<std::string>();
+        }
         else return "unknown key \"" + key + "\" in " + file.string();
         if (!ok) return "bad value for \"" + key + "\" in " + file.string();
     }
@@ -80,7 +89,7 @@ const char* ServerUsage() {
            "                    tokenSecretFile, databaseFile, databaseUrl, resourcesDir, maxBodyBytes,\n"
            "                    tokenValidDays, threads, accessLog, maxConnectionsPerAddress,\n"
            "                    readTimeoutSeconds, keepAliveSeconds, deferAcceptSeconds,\n"
-           "                    databaseConnections, promotionsFile\n"
+           "                    databaseConnections, promotionsFile, leaderboardId\n"
            "  --data-dir DIR    where the store, token secret and certificate live\n"
            "                    (default: skyvolley-server/ in $XDG_DATA_HOME or ~/.local/share)\n"
            "  --port N          port to listen on (default 8443; 0 picks a free one)\n"

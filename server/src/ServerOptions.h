@@ -44,6 +44,8 @@ struct ServerOptions {
     // The cross-promotions offered (see Promotions.h); default promotions.json in the data folder,
     // absent: nothing is promoted.
     std::filesystem::path promotionsFile;
+    // The one leaderboard the server keeps (the game's deployment setting names the same id).
+    std::string leaderboardId = "leaderboard_score_leaderboard";
 };
 
 struct ParsedOptions {

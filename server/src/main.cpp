@@ -49,8 +49,9 @@ int MigrateTo(const ServerOptions& options) {
     const StoreSnapshot snapshot = from.Snapshot();
     PostgresUserStore to(options.migrateTo, 1);
     to.Import(snapshot);
-    std::printf("copied %zu players and %zu ad views from %s into %s\n", snapshot.users.size(), snapshot.adViews.size(),
-                options.databaseFile.c_str(), RedactedUrl(options.migrateTo).c_str());
+    std::printf("copied %zu players, %zu ad views, %zu accounts, %zu scores and %zu achievement progresses from %s into %s\n",
+                snapshot.users.size(), snapshot.adViews.size(), snapshot.accounts.size(), snapshot.scores.size(),
+                snapshot.achievements.size(), options.databaseFile.c_str(), RedactedUrl(options.migrateTo).c_str());
     return 0;
 }
 

@@ -26,19 +26,23 @@ struct AccountSession {
     std::string id;     // "acc_…"
     std::string token;  // the bearer token for id
     std::string name;   // as registered
+    bool operator==(const AccountSession&) const = default;
 };
 struct LeaderboardRank {
     int64_t rank = 0;   // 1 = the best
     int64_t score = 0;
+    bool operator==(const LeaderboardRank&) const = default;
 };
 struct LeaderboardEntry {
     int64_t rank = 0;
     std::string name;
     int64_t score = 0;
+    bool operator==(const LeaderboardEntry&) const = default;
 };
 struct AchievementState {
     std::string id;     // the achievement's key
     bool completed = false;
+    bool operator==(const AchievementState&) const = default;
 };
 // Strict readers: a member missing or of another type fails the whole answer.
 void from_json(const nlohmann::json& json, AccountSession& out);
