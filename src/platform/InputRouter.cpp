@@ -11,6 +11,7 @@
 #include "platform/Screen.h"
 #include "platform/TextField.h"
 #include "platform/Tween.h"
+#include "platform/Utf8.h"
 #include "platform/Widgets.h"
 
 namespace platform {
@@ -54,6 +55,13 @@ void InputRouter::ResolvePaste(FrameInput& input) const {
         if (e.kind != TextEvent::Kind::Edit || e.key != EditKey::Paste) continue;
         e.kind = TextEvent::Kind::Text;
         e.text = GetClipboard().Text();
+        // No field takes more than a screenful: a huge clipboard is cut (between code points) before a
+        // replay writes it.
+        if (e.text.size() > kMaxPasteBytes && utf8::Valid(e.text)) {
+            size_t end = kMaxPasteBytes;
+            while (end > 0 && (static_cast<unsigned char>(e.text[end]) & 0xC0) == 0x80) --end;
+            e.text.resize(end);
+        }
     }
 }
 
@@ -75,7 +83,7 @@ void InputRouter::StopEditing() {
 }
 
 void InputRouter::TellBackend(bool active) {
-    if (!backend_) return;
+    if (!backend_ || (!active && !textInputOn_)) return;
     Rect caret;
     if (const TextField* f = editing_.Get()) {
         const Rect box = f->LocalRect();
@@ -84,7 +92,6 @@ void InputRouter::TellBackend(bool active) {
         const Vec2 high = f->gameObject().TransformPoint({x + 1, box.y + (box.height + f->fontSize) * 0.5f});
         caret = {std::min(low.x, high.x), std::min(low.y, high.y), std::fabs(high.x - low.x), std::fabs(high.y - low.y)};
     }
-    if (!active && !textInputOn_) return;
     // Told again only when something changed: the caret moved, or the input went on or off.
     if (active && textInputOn_ && caret.x == caret_.x && caret.y == caret_.y && caret.height == caret_.height) return;
     textInputOn_ = active;
@@ -329,7 +336,8 @@ void InputRouter::RouteFocus(const SceneRegistry& scene) {
         }
     if (main != lastMain_.Get()) {
         lastMain_ = main ? main->WeakAs<Button>() : WeakRef<Button>{};
-        if (main) focused_ = main->WeakAs<Button>();
+        // A field given the keyboard by the screen's code (Focus) keeps it.
+        if (main && !editing_.Get()) focused_ = main->WeakAs<Button>();
     }
     Button* current = focused_.Get();
     const bool valid = current && Reachable(scene, *current);

@@ -24,6 +24,7 @@ public:
     // Turns each paste key into the clipboard's text, before the frame's input is recorded, so a replay
     // types what was pasted (the clipboard is read only while a field has the keyboard).
     void ResolvePaste(FrameInput& input) const;
+    static constexpr size_t kMaxPasteBytes = 64 * 1024;
     // Latches the frame's touch and back key.
     void Latch(const FrameInput& input);
     // Presses, drags and clicks against the scene, when the touch went down, came up or drags a view.

@@ -7,7 +7,6 @@
 #include "platform/EngineCore.h"
 #include "platform/Log.h"
 #include "platform/TextMeasure.h"
-#include "platform/Time.h"
 #include "platform/Utf8.h"
 
 namespace platform {

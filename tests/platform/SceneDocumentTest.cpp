@@ -6,9 +6,11 @@
 #include "EngineFixture.h"
 #include "common/TempResources.h"
 #include "platform/Collider.h"
+#include "platform/Input.h"
 #include "platform/Resources.h"
 #include "platform/SceneDocument.h"
 #include "platform/Screen.h"
+#include "platform/TextField.h"
 #include "platform/Widgets.h"
 
 using namespace platform;
@@ -176,6 +178,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadDocument{"fill amount out of range",
                     R"({"name": "A", "components": [{"type": "sprite", "fillAmount": 2}]})", "\"fillAmount\" must be 0..1"},
         BadDocument{"bad anchor", R"({"name": "A", "anchor": "upper-left"})", "is not an anchor"},
+        BadDocument{"unknown text filter",
+                    R"({"name": "A", "components": [{"type": "textField", "filter": "digits"}]})",
+                    "\"filter\" must be any or name"},
+        BadDocument{"negative text length",
+                    R"({"name": "A", "components": [{"type": "textField", "maxLength": -1}]})", "\"maxLength\" must be"},
         BadDocument{"hit area without size",
                     R"({"name": "A", "components": [{"type": "button", "hitArea": {"centre": [0, 0]}}]})",
                     "A.components[0].hitArea: \"size\" is required"}));
@@ -246,6 +253,34 @@ TEST_F(SceneDocumentTest, AButtonFromADocumentIsPressedThroughItsOwnHitArea) {
     headless.ReleaseTouch();
     headless.Advance(1);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(SceneDocumentTest, ATextFieldFromADocumentTakesTheKeyboardAsTheScreensMainAction) {
+    Write("SignIn", R"({"name": "SignIn", "children": [
+        {"name": "Name", "position": [0, 200], "components": [
+            {"type": "textField", "size": [600, 80], "placeholder": "Name", "maxLength": 5, "filter": "name",
+             "focus": true}
+        ]},
+        {"name": "Password", "components": [{"type": "textField", "size": [600, 80], "masked": true}]}
+    ]})");
+    GameObject* screen = Scene::Instantiate("SignIn");
+    ASSERT_NE(screen, nullptr);
+    TextField* name = screen->FindChild("Name")->GetComponent<TextField>();
+    TextField* password = screen->FindChild("Password")->GetComponent<TextField>();
+    ASSERT_TRUE(name && password);
+    EXPECT_EQ(name->placeholder, "Name");
+    EXPECT_TRUE(password->masked);
+    headless.Advance(1);
+    EXPECT_TRUE(name->focused());
+    EXPECT_EQ(Input::FocusedButton(), screen->FindChild("Name")->GetComponent<Button>());
+    headless.TypeText("a.b-c_d");
+    headless.Advance(1);
+    EXPECT_EQ(name->text(), "ab-c_");
+    headless.PressKey(Key::Tab);
+    headless.Advance(1);
+    EXPECT_TRUE(password->focused());
+    // One Button each, the document's field and Awake agreeing on it.
+    EXPECT_EQ(screen->FindChild("Password")->componentCount(), 2u);
 }
 
 TEST_F(SceneDocumentTest, LayerNamesResolveWhenSetBeforeLoading) {

@@ -307,7 +307,6 @@ TEST_F(TextFieldTest, KeysTypedIntoAFieldDoNotReachTheGameAndEscapeFirstGivesThe
     headless.PressKey(Key::D);
     headless.TypeText("d");
     headless.PressKey(Key::Return);
-    headless.PressEditKey(EditKey::Submit);
     headless.Advance(1);
     EXPECT_EQ(field.text(), "pa d");
     EXPECT_EQ(submitted, 1);
@@ -339,13 +338,26 @@ TEST_F(TextFieldTest, ReturnOnAFocusedFieldGivesItTheKeyboardWithoutSubmitting) 
     headless.Advance(1);
     ASSERT_FALSE(field.focused());
     headless.PressKey(Key::Return);
-    headless.PressEditKey(EditKey::Submit);
     headless.Advance(1);
     EXPECT_TRUE(field.focused());
     EXPECT_EQ(submitted, 0);
-    headless.PressEditKey(EditKey::Submit);
+    headless.PressKey(Key::Return);
     headless.Advance(1);
     EXPECT_EQ(submitted, 1);
+}
+
+TEST_F(TextFieldTest, AFieldGivenTheKeyboardByCodeKeepsItWhenTheScreensMainActionComesUp) {
+    int clicks = 0;
+    MakeButton("Ok", {0, -300}, &clicks).focusFirst = true;
+    TextField& field = MakeField("Name", {0, 200});
+    field.Focus();
+    headless.Advance(3);
+    EXPECT_TRUE(field.focused());
+    headless.TypeText("x");
+    headless.PressKey(Key::Return);
+    headless.Advance(1);
+    EXPECT_EQ(field.text(), "x");
+    EXPECT_EQ(clicks, 0);
 }
 
 TEST_F(TextFieldTest, ATapElsewhereOrTheFieldGoingAwayTakesTheKeyboardBack) {

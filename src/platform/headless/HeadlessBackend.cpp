@@ -88,7 +88,13 @@ void HeadlessBackend::HoldTouch(Vec2 layout) {
 
 void HeadlessBackend::ReleaseTouch() { pending_.touching = false; }
 void HeadlessBackend::PressBackKey() { pending_.backPressed = true; }
-void HeadlessBackend::PressKey(Key key) { ApplyKeyDown(key, pending_); }
+void HeadlessBackend::PressKey(Key key) {
+    ApplyKeyDown(key, pending_);
+    // As on the desktop, the keys that also edit text send their editing key beside their game meaning.
+    if (key == Key::Left) PressEditKey(EditKey::Left);
+    if (key == Key::Right) PressEditKey(EditKey::Right);
+    if (key == Key::Return) PressEditKey(EditKey::Submit);
+}
 void HeadlessBackend::HoldKey(Key key) {
     if (key == Key::Left || key == Key::A || key == Key::PadLeft) leftHeld_ = true;
     if (key == Key::Right || key == Key::D || key == Key::PadRight) rightHeld_ = true;

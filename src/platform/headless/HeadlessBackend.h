@@ -39,6 +39,7 @@ public:
     void ReleaseTouch();
     void PressBackKey();                     // the back key goes down in the next frame only
     void PressKey(Key key);                  // a key or pad control goes down (and up) in the next frame
+                                             // (Left, Right and Return also edit, as on the desktop)
     void HoldKey(Key key);                   // held from the next frame until ReleaseKey: steering
     void ReleaseKey(Key key);
     void SetStick(float x);                  // the gamepad's stick across, -1..1 (0: centred)
