@@ -16,6 +16,9 @@ int32_t g_achievedCount = 0;
 bool g_updating = false;
 // Bumped by Reset: a load asked for before it answers into nothing.
 uint64_t g_generation = 0;
+// An update came while a load was under way: that load left before the update's unlocks, so one more
+// follows it.
+bool g_reloadWanted = false;
 
 // Owns the one-second wait before the first load after a sign-in (a timed task needs a scene object).
 class AchievementTimer final : public Singleton<AchievementTimer> {};
@@ -35,6 +38,7 @@ void AchievementManager::Reset() {
     g_list.reset();
     g_achievedCount = 0;
     g_updating = false;
+    g_reloadWanted = false;
     if (AchievementTimer* timer = AchievementTimer::Existing()) timer->CancelInvoke("LoadAchievements");
 }
 
@@ -70,7 +74,11 @@ void AchievementManager::ReportAchievements(const SpecList<AchievementSpec>& row
 }
 
 void AchievementManager::UpdateCurrentAchievementStatus(bool afterAuthenticate) {
-    if (g_updating || !SocialManager::IsConnected()) return;
+    if (!SocialManager::IsConnected()) return;
+    if (g_updating) {
+        if (!afterAuthenticate) g_reloadWanted = true;
+        return;
+    }
     g_updating = true;
     if (afterAuthenticate && platform::Engine::TryCurrent()) {
         if (AchievementTimer* timer = AchievementTimer::Instance()) {
@@ -95,8 +103,11 @@ void AchievementManager::LoadAchievements() {
 
 void AchievementManager::OnAchievementsLoaded(uint64_t generation, std::optional<std::vector<ServicesAchievement>> list) {
     if (generation != g_generation) return;
+    const bool again = g_reloadWanted;
+    g_reloadWanted = false;
     if (!list || list->empty()) {
         g_updating = false;
+        if (again) UpdateCurrentAchievementStatus(false);
         return;
     }
     g_achievedCount = static_cast<int32_t>(std::count_if(list->begin(), list->end(), [](const ServicesAchievement& a) { return a.completed; }));
@@ -104,4 +115,5 @@ void AchievementManager::OnAchievementsLoaded(uint64_t generation, std::optional
     Log::Notice("Total achievements : {0}", g_list->size());
     Log::Notice("Completed achievements : {0}", g_achievedCount);
     g_updating = false;
+    if (again) UpdateCurrentAchievementStatus(false);
 }

@@ -255,3 +255,152 @@ TEST(GameServices, TheNextLaunchResumesTheSessionAndAPlayerWithoutOneIsAGuestUnt
     std::error_code ec;
     fs::remove_all(data, ec);
 }
+
+namespace {
+// A guest at the settings screen who registers and signs in as `name` (the switch confirmed).
+void SignedIn(ScreenWorld& world, const std::string& name) {
+    ToSettings(world);
+    if (::testing::Test::HasFatalFailure()) return;
+    SignInFromSettings(world, name, "a good password", "RegisterButton");
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(SettledAfterSignIn(world)) << world.DumpLog();
+    if (DialogUIManager::Instance()->IsShown()) ASSERT_TRUE(world.Press("UIManager/Dialog/Popup/OKButton"));
+    ASSERT_TRUE(Idle(world));
+    ASSERT_TRUE(SocialManager::IsConnected());
+}
+
+std::set<std::string> CompletedOnServer(ScreenWorld& world) {
+    std::optional<std::vector<AchievementState>> list;
+    NetworkAPI::GetAchievements(GameInstance::UserID(), [&](std::optional<std::vector<AchievementState>> l, int32_t) { list = l; });
+    EXPECT_TRUE(world.AdvanceUntil([&] { return list.has_value(); }, 60 * 20));
+    std::set<std::string> done;
+    for (const AchievementState& a : list.value_or(std::vector<AchievementState>{}))
+        if (a.completed) done.insert(a.id);
+    return done;
+}
+}  // namespace
+
+TEST(GameServices, ABestFromTheResultScreenIsRankedAndTheFirstRunUnlocksItsAchievement) {
+    Server server;
+    ScreenWorld world(server.Online());
+    ToTitle(world);
+    if (HasFatalFailure()) return;
+    // Another player already on the board.
+    const AccountSession other = RegisterDirectly(world, "bravo", "bravo password");
+    std::optional<LeaderboardRank> posted;
+    NetworkAPI::PostLeaderboardScore(SocialManager::LeaderboardId(), other.id, 3000, 3, 60 * 240,
+                                     [&](std::optional<LeaderboardRank> r, int32_t) { posted = r; });
+    ASSERT_TRUE(world.AdvanceUntil([&] { return posted.has_value(); }, 60 * 20));
+    NetworkAPI::SetJWTToken({});
+    SignedIn(world, "alpha");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(world.AdvanceUntil([] { return AchievementManager::currentAchievementList().has_value(); }, 60 * 10))
+        << "the list of the account signed in is loaded after the switch";
+    EXPECT_EQ(0, AchievementManager::CurrentAchievedCount());
+    ASSERT_TRUE(world.Press(std::string(kSetting) + "BackButton"));
+
+    // The first run's end: a new best (posted), one run played (the first-flight achievement's threshold).
+    EndRun(world, 4, 5000, 60 * 300);
+    ASSERT_TRUE(Idle(world));
+    EXPECT_EQ(1, CountLogged(world, "ReportScore Success"));
+    const std::set<std::string> done = CompletedOnServer(world);
+    EXPECT_EQ(std::set<std::string>{"achievement_first_flight"}, done) << "5,000 points and stage 4 reach no other threshold";
+    ASSERT_TRUE(world.AdvanceUntil([] { return AchievementManager::CurrentAchievedCount() == 1; }, 60 * 10))
+        << "the list is loaded again after the unlock";
+    // A score equal to the best is posted again.
+    ASSERT_TRUE(world.Press("ResultUIManager/Result/HomeButton"));
+    EndRun(world, 2, 5000, 60 * 200);
+    ASSERT_TRUE(Idle(world));
+    EXPECT_EQ(2, CountLogged(world, "ReportScore Success"));
+
+    // The result screen's leaderboard button: both players, best first, and the player's own rank.
+    ASSERT_TRUE(world.Press("ResultUIManager/Result/RankButton"));
+    ASSERT_EQ(UIManager::eUIState_Leaderboard, world.State());
+    ASSERT_TRUE(world.AdvanceUntil([] { return LeaderboardUIManager::Instance()->Loaded(); }, 60 * 20));
+    const auto& rows = LeaderboardUIManager::Instance()->Rows();
+    ASSERT_EQ(2u, rows.size());
+    EXPECT_EQ("alpha", rows[0].name);
+    EXPECT_EQ(5000, rows[0].score);
+    EXPECT_EQ(1, rows[0].rank);
+    EXPECT_EQ("bravo", rows[1].name);
+    EXPECT_EQ(2, rows[1].rank);
+    ASSERT_TRUE(LeaderboardUIManager::Instance()->Own().has_value());
+    EXPECT_EQ(1, LeaderboardUIManager::Instance()->Own()->rank);
+    EXPECT_EQ("Your rank: 1 with 5,000", LabelText("LeaderboardUIManager/Leaderboard/Popup/Mine"));
+    EXPECT_EQ("bravo", LabelText("LeaderboardUIManager/Leaderboard/Popup/Rows/Row2/Name"));
+    EXPECT_EQ("3,000", LabelText("LeaderboardUIManager/Leaderboard/Popup/Rows/Row2/Score"));
+    world.BackKey();
+    EXPECT_EQ(UIManager::eUIState_Result, world.State());
+
+    // The settings screen's achievements: every row of the table, the first flight completed.
+    ASSERT_TRUE(world.Press("ResultUIManager/Result/HomeButton"));
+    ASSERT_TRUE(world.Press("TitleUIManager/Title/SettingButton"));
+    ASSERT_TRUE(world.Press(std::string(kSetting) + "AchievementButton"));
+    ASSERT_EQ(UIManager::eUIState_Achievement, world.State());
+    ASSERT_TRUE(Idle(world));
+    const auto shown = AchievementUIManager::Instance()->ShownRows();
+    ASSERT_EQ(27u, shown.size());
+    for (const auto& row : shown) EXPECT_EQ(row.id == "achievement_first_flight", row.completed) << row.id;
+    EXPECT_EQ("1 of 27 completed", LabelText("AchievementUIManager/Achievement/Popup/Count"));
+    EXPECT_EQ("Play 1 runs", LabelText("AchievementUIManager/Achievement/Popup/Rows/Row1/Text"));
+    EXPECT_EQ("Completed", LabelText("AchievementUIManager/Achievement/Popup/Rows/Row1/State"));
+    EXPECT_EQ("Not yet", LabelText("AchievementUIManager/Achievement/Popup/Rows/Row2/State"));
+    world.BackKey();
+    EXPECT_EQ(UIManager::eUIState_Setting, world.State());
+    EXPECT_TRUE(world.Errors().empty()) << world.Errors().front();
+}
+
+TEST(GameServices, UnlockingWaitsForTheListAndStopsAtTheFirstRowWithoutAnId) {
+    Server server;
+    ScreenWorld world(server.Online());
+    SignedIn(world, "charlie");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(world.AdvanceUntil([] { return AchievementManager::currentAchievementList().has_value(); }, 60 * 10));
+    const auto row = [](int32_t threshold, const char* id) {
+        auto spec = std::make_shared<AchievementSpec>();
+        spec->ConditionType = AchievementType::AdventureStage;
+        spec->ConditionValue = threshold;
+        spec->GoogleAchievementID = id;
+        return spec;
+    };
+    // Before any list is loaded (a switch forgets it) a reached threshold unlocks nothing.
+    AchievementManager::Reset();
+    AchievementManager::ReportAchievements({row(1, "achievement_boost_up_i")}, 5);
+    ASSERT_TRUE(Idle(world));
+    EXPECT_TRUE(CompletedOnServer(world).empty());
+    AchievementManager::UpdateCurrentAchievementStatus(false);
+    ASSERT_TRUE(world.AdvanceUntil([] { return AchievementManager::currentAchievementList().has_value(); }, 60 * 10));
+    AchievementManager::ReportAchievements({row(1, "achievement_boost_up_i")}, 5);
+    ASSERT_TRUE(Idle(world));
+    EXPECT_EQ(std::set<std::string>{"achievement_boost_up_i"}, CompletedOnServer(world)) << "the next update after the load";
+
+    const struct {
+        const char* name;
+        SpecList<AchievementSpec> rows;
+        int64_t value;
+        std::set<std::string> unlocked;
+    } cases[] = {
+        {"below every threshold", {row(10, "achievement_explore_stage_i"), row(30, "achievement_explore_stage_ii")}, 9, {}},
+        {"an empty id stops the later rows",
+         {row(10, "achievement_explore_stage_i"), row(30, ""), row(60, "achievement_explore_stage_iii")},
+         60,
+         {"achievement_explore_stage_i"}},
+        {"an empty id last stops nothing before it",
+         {row(1, "achievement_fever_time_i"), row(2, "achievement_fever_time_ii"), row(3, "")},
+         3,
+         {"achievement_fever_time_i", "achievement_fever_time_ii"}},
+        {"an empty id first stops everything", {row(0, ""), row(1, "achievement_coin_collector_i")}, 5, {}},
+        {"only the thresholds reached", {row(10, "achievement_power_up_i"), row(20, "achievement_power_up_ii")}, 15,
+         {"achievement_power_up_i"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::set<std::string> before = CompletedOnServer(world);
+        AchievementManager::ReportAchievements(c.rows, c.value);
+        ASSERT_TRUE(Idle(world));
+        std::set<std::string> added;
+        for (const std::string& id : CompletedOnServer(world))
+            if (!before.count(id)) added.insert(id);
+        EXPECT_EQ(c.unlocked, added);
+    }
+}
