@@ -92,7 +92,8 @@ void ServerGameServices::SignIn(bool ask, std::function<void(const SignInResult&
     if (!remembered) {
         if (ask) {
             if (prompt_.open) {
-                prompt_.open(AccountError::None);
+                // After a refused token the popup says why it is back.
+                prompt_.open(expiryReported_ ? AccountError::Expired : AccountError::None);
                 return;
             }
             Log::Warning("[GameServices] there is no sign-in popup to ask for a name and password");
@@ -105,6 +106,7 @@ void ServerGameServices::SignIn(bool ask, std::function<void(const SignInResult&
     }
     // The remembered token is tried with a request that needs it: the player's achievements.
     session_ = *remembered;
+    expiryReported_ = false;
     InstallToken();
     const uint64_t generation = ++generation_;
     busy_ = true;

@@ -259,7 +259,7 @@ TEST(GameServices, TheNextLaunchResumesTheSessionAndAPlayerWithoutOneIsAGuestUnt
 namespace {
 // A guest at the settings screen who registers and signs in as `name` (the switch confirmed).
 void SignedIn(ScreenWorld& world, const std::string& name) {
-    ToSettings(world);
+    if (world.State() != UIManager::eUIState_Setting) ToSettings(world);
     if (::testing::Test::HasFatalFailure()) return;
     SignInFromSettings(world, name, "a good password", "RegisterButton");
     if (::testing::Test::HasFatalFailure()) return;
@@ -403,4 +403,138 @@ TEST(GameServices, UnlockingWaitsForTheListAndStopsAtTheFirstRowWithoutAnId) {
             if (!before.count(id)) added.insert(id);
         EXPECT_EQ(c.unlocked, added);
     }
+}
+
+namespace {
+// A guest with a server record and unconfirmed local coins signs in to a new account, whose record
+// differs: the switch warning is up.
+struct SwitchSetup {
+    int32_t guestIndex = 0;
+    std::string guestId;
+};
+SwitchSetup UpToTheSwitchWarning(ScreenWorld& world, const std::string& name) {
+    SwitchSetup setup;
+    ToSettings(world);
+    if (::testing::Test::HasFatalFailure()) return setup;
+    setup.guestId = GameInstance::UserID();
+    setup.guestIndex = UserDataManager::Instance()->GetUserData().UserIndex;
+    EXPECT_GT(setup.guestIndex, 0);
+    world.data().AddCoin(250, true);
+    EXPECT_TRUE(Idle(world));
+    // Coins of a run: saved here, not yet on the server.
+    world.data().AddCoin(100, false);
+    EXPECT_TRUE(world.data().HasUnsyncedChanges());
+    SignInFromSettings(world, name, "a good password", "RegisterButton");
+    if (::testing::Test::HasFatalFailure()) return setup;
+    EXPECT_TRUE(world.AdvanceUntil([] { return DialogUIManager::Instance()->IsShown(); }, 60 * 30)) << world.DumpLog();
+    EXPECT_EQ(ConstStringEnum::UI_Notice_Connect_Warning, DialogUIManager::Instance()->Message());
+    EXPECT_NE(setup.guestIndex, UserDataManager::Instance()->GetUserData().UserIndex) << "the account's record is on show";
+    return setup;
+}
+}  // namespace
+
+TEST(GameServices, CancellingTheSwitchPutsBackTheGuestsRecordWhetherItsFetchWorksOrFails) {
+    for (const bool fetchFails : {false, true}) {
+        SCOPED_TRACE(fetchFails ? "the guest's fetch fails" : "the guest's fetch works");
+        Server server;
+        ScreenWorld world(server.Online());
+        const SwitchSetup setup = UpToTheSwitchWarning(world, "echo");
+        if (HasFatalFailure()) return;
+        if (fetchFails) server.Stop();
+        ASSERT_TRUE(world.Press("UIManager/Dialog/Popup/CancelButton"));
+        ASSERT_TRUE(world.AdvanceUntil([] { return NetworkAPI::Client().IsIdle(); }, 60 * 60));
+        world.Advance(5);
+        EXPECT_FALSE(SocialManager::IsConnected());
+        EXPECT_EQ(setup.guestId, GameInstance::UserID());
+        const UserData& live = UserDataManager::Instance()->GetUserData();
+        EXPECT_EQ(setup.guestIndex, live.UserIndex) << "the guest's record, not the account's under the guest id";
+        EXPECT_EQ(350, live.CoinAmount) << "with the coins the server had not confirmed";
+        const std::optional<UserData> stored = StoredRecord(world.DataDir());
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(setup.guestIndex, stored->UserIndex);
+        EXPECT_EQ(350, stored->CoinAmount);
+        if (fetchFails) {
+            // The account's token is gone with its id; no token came for the guest.
+            EXPECT_FALSE(GameInstance::IsTokenIssued());
+            EXPECT_FALSE(NetworkAPI::HasJWTToken());
+            EXPECT_TRUE(world.data().HasUnsyncedChanges()) << "still to be uploaded, for the guest";
+            EXPECT_EQ(setup.guestId, world.data().UnsyncedUserId());
+        } else {
+            EXPECT_TRUE(GameInstance::IsTokenIssued());
+            EXPECT_FALSE(world.data().HasUnsyncedChanges()) << "uploaded for the guest before its server copy came";
+        }
+    }
+}
+
+TEST(GameServices, AFailedTokenRequestAfterASwitchLeavesNoTokenForTheNewId) {
+    Server server;
+    ScreenWorld world(server.Online());
+    SignedIn(world, "foxtrot");
+    if (HasFatalFailure()) return;
+    const std::string accountId = GameInstance::UserID();
+    ASSERT_TRUE(NetworkAPI::HasJWTToken());
+    server.Stop();
+    ASSERT_TRUE(world.Press(std::string(kSetting) + "ConnectButton"));
+    ASSERT_TRUE(world.AdvanceUntil([] { return NetworkAPI::Client().IsIdle(); }, 60 * 60));
+    EXPECT_NE(accountId, GameInstance::UserID());
+    EXPECT_FALSE(GameInstance::IsTokenIssued());
+    EXPECT_FALSE(NetworkAPI::HasJWTToken()) << "the account's token must not go out for the guest";
+    EXPECT_FALSE(world.data().bIsNetwork);
+    // Nothing is uploaded for the guest with what is left.
+    world.data().AddCoin(10, true);
+    EXPECT_TRUE(NetworkAPI::Client().IsIdle());
+}
+
+TEST(GameServices, EverySwitchWorksTheBoostersSkinsAndAchievementListOutAgain) {
+    Server server;
+    ScreenWorld world(server.Online());
+    ToSettings(world);
+    if (HasFatalFailure()) return;
+    // The guest's record: a booster at level 3 and a second plane, selected.
+    world.data().AddCoin(50000, true);
+    for (int i = 0; i < 3; ++i) world.data().UpgradeBoosterLevel(1);
+    world.data().AddUnlockPlane(1002);
+    world.data().ChangePlane(1002);
+    ASSERT_TRUE(Idle(world));
+    BoosterManager* boosters = BoosterManager::Instance();
+    ASSERT_NE(nullptr, boosters);
+    boosters->Initialize();
+    ASSERT_EQ(3, boosters->GetBoosterLevel(BoosterEffectType::ItemScoreBonus));
+
+    SignedIn(world, "golf");  // the switch confirmed: the account's own, empty record
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(0, boosters->GetBoosterLevel(BoosterEffectType::ItemScoreBonus)) << "the levels of the account's record";
+    EXPECT_EQ(1001, world.data().nSelectPlaneId) << "a plane the account does not own is not kept selected";
+    ASSERT_TRUE(world.AdvanceUntil([] { return AchievementManager::currentAchievementList().has_value(); }, 60 * 10));
+
+    ASSERT_TRUE(world.Press(std::string(kSetting) + "ConnectButton"));  // sign out
+    ASSERT_TRUE(Idle(world));
+    world.Advance(2);
+    EXPECT_EQ(3, boosters->GetBoosterLevel(BoosterEffectType::ItemScoreBonus)) << "the guest's levels again";
+    EXPECT_FALSE(AchievementManager::currentAchievementList().has_value()) << "a guest has no achievement list";
+}
+
+TEST(GameServices, ATokenTheServerNoLongerTakesAsksThePlayerToSignInAgain) {
+    Server server;
+    ScreenWorld world(server.Online());
+    SignedIn(world, "hotel");
+    if (HasFatalFailure()) return;
+    const std::string accountId = GameInstance::UserID();
+    ASSERT_TRUE(world.Press(std::string(kSetting) + "BackButton"));
+    server.ChangeTokenSecret();
+    EndRun(world, 3, 4000, 60 * 200);
+    ASSERT_TRUE(world.AdvanceUntil([] { return SignInUIManager::Instance()->IsShown(); }, 60 * 30)) << world.DumpLog();
+    ASSERT_TRUE(Idle(world));
+    EXPECT_TRUE(world.Logged("ReportScore Failed"));
+    EXPECT_EQ(AccountError::Expired, SignInUIManager::Instance()->ShownError());
+    EXPECT_EQ("Your sign-in has expired. Sign in again to keep playing with your account.", SignInUIManager::Instance()->MessageText());
+    SignInUIManager::Instance()->SetFields("hotel", "a good password");
+    ASSERT_TRUE(world.Press(std::string(kSignIn) + "SignInButton"));
+    ASSERT_TRUE(SettledAfterSignIn(world));
+    EXPECT_TRUE(SocialManager::IsConnected());
+    EXPECT_EQ(accountId, GameInstance::UserID());
+    EXPECT_FALSE(DialogUIManager::Instance()->IsShown()) << "the same account: no switch to ask about";
+    SocialManager::ReportScore(4000, ServicesRun{3, 60 * 200});
+    ASSERT_TRUE(Idle(world));
+    EXPECT_EQ(1, CountLogged(world, "ReportScore Success")) << "the new token is taken";
 }
