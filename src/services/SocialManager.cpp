@@ -93,16 +93,17 @@ void SocialManager::AfterToken(bool success, const std::string& oldId, std::func
 void SocialManager::Authenticate(std::string_view methodName, std::function<void()> successCallback,
                                  std::function<void()> failCallback) {
     const std::string method(methodName);
+    // At start-up a remembered session is resumed; the player is asked only when they asked to sign in.
+    const bool ask = method != "Initialize";
     if (!g_platform) {
+        // No server to sign in to: said when the player asked, not at every start-up.
         g_lastSignIn = SignInResult{};
         g_lastSignIn.error = "no game services on this device";
-        g_lastSignIn.reason = AccountError::NoSession;
+        g_lastSignIn.reason = ask ? AccountError::Offline : AccountError::NoSession;
         SignOut(std::move(failCallback));
         Log::Notice("LOGIN FAILED from {0} : ERROR {1}", method, g_lastSignIn.error);
         return;
     }
-    // At start-up a remembered session is resumed; the player is asked only when they asked to sign in.
-    const bool ask = method != "Initialize";
     g_platform->SignIn(ask, [method, successCallback = std::move(successCallback),
                              failCallback = std::move(failCallback)](const SignInResult& result) mutable {
         g_lastSignIn = result;
