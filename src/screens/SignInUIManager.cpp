@@ -119,8 +119,9 @@ void SignInUIManager::ClickRegisterBtn() {
 void SignInUIManager::ClickCancelBtn() {
     if (!IsShown()) return;
     ServerGameServices* services = services_;
-    if (services) services->CancelSignIn();  // closes the popup through the prompt
-    else Close();
+    // The sign-in under way ends as cancelled, which closes the popup through the prompt.
+    if (services && services->SignInPending()) services->CancelSignIn();
+    if (IsShown()) Close();
 }
 
 // ---- the fields ----
