@@ -133,7 +133,9 @@ void AchievementUIManager::ShowPage() {
         screens::SetText(screens::LabelAt(row, "State"),
                          screens::Text(completed ? ConstStringEnum::UI_Achievement_Done : ConstStringEnum::UI_Achievement_NotDone));
         if (auto* icon = screens::SpriteAt(row, "Icon")) icon->spriteName = completed ? "icon_trophy" : "icon_star_empty";
-        if (auto* base = row->GetComponent<platform::Sprite>()) base->spriteName = completed ? "ui_pill" : "ui_panel_light";
+        // A completed row is tinted green.
+        if (auto* base = row->GetComponent<platform::Sprite>())
+            base->colour = completed ? platform::Color{0.7f, 0.95f, 0.6f, 1} : platform::Color{1, 1, 1, 1};
     }
     const bool paged = PageCount() > 1;
     screens::Show(screens::Child(popup, "PrevButton"), paged);

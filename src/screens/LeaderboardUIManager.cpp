@@ -11,9 +11,9 @@
 #include "services/SocialManager.h"
 
 namespace {
-// The player's own row stands out from the others.
-constexpr const char* kRowSprite = "ui_panel_light";
-constexpr const char* kOwnRowSprite = "ui_pill";
+// The player's own row stands out from the others in gold.
+constexpr platform::Color kRowColour{1, 1, 1, 1};
+constexpr platform::Color kOwnRowColour{1.0f, 0.85f, 0.45f, 1};
 }  // namespace
 
 void LeaderboardUIManager::Awake() {
@@ -95,7 +95,7 @@ void LeaderboardUIManager::ShowPage() {
         screens::SetText(screens::LabelAt(row, "Name"), entry.name);
         screens::SetText(screens::LabelAt(row, "Score"), Format("{0:n0}", entry.score));
         const bool own = own_ && own_->rank == entry.rank && !name.empty() && entry.name == name;
-        if (auto* sprite = row ? row->GetComponent<platform::Sprite>() : nullptr) sprite->spriteName = own ? kOwnRowSprite : kRowSprite;
+        if (auto* sprite = row ? row->GetComponent<platform::Sprite>() : nullptr) sprite->colour = own ? kOwnRowColour : kRowColour;
     }
     const bool paged = PageCount() > 1;
     screens::Show(screens::Child(popup, "PrevButton"), paged);

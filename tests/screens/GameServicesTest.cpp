@@ -342,7 +342,7 @@ TEST(GameServices, ABestFromTheResultScreenIsRankedAndTheFirstRunUnlocksItsAchie
     ASSERT_EQ(27u, shown.size());
     for (const auto& row : shown) EXPECT_EQ(row.id == "achievement_first_flight", row.completed) << row.id;
     EXPECT_EQ("1 of 27 completed", LabelText("AchievementUIManager/Achievement/Popup/Count"));
-    EXPECT_EQ("Play 1 runs", LabelText("AchievementUIManager/Achievement/Popup/Rows/Row1/Text"));
+    EXPECT_EQ("Runs played: 1", LabelText("AchievementUIManager/Achievement/Popup/Rows/Row1/Text"));
     EXPECT_EQ("Completed", LabelText("AchievementUIManager/Achievement/Popup/Rows/Row1/State"));
     EXPECT_EQ("Not yet", LabelText("AchievementUIManager/Achievement/Popup/Rows/Row2/State"));
     world.BackKey();
