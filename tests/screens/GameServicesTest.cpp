@@ -225,7 +225,9 @@ TEST(GameServices, TheNextLaunchResumesTheSessionAndAPlayerWithoutOneIsAGuestUnt
         SignInFromSettings(world, "resume_me", "resume password", "RegisterButton");
         if (HasFatalFailure()) return;
         ASSERT_TRUE(SettledAfterSignIn(world));
-        if (DialogUIManager::Instance()->IsShown()) ASSERT_TRUE(world.Press("UIManager/Dialog/Popup/OKButton"));
+        if (DialogUIManager::Instance()->IsShown()) {
+            ASSERT_TRUE(world.Press("UIManager/Dialog/Popup/OKButton"));
+        }
         ASSERT_TRUE(Idle(world));
         ASSERT_TRUE(SocialManager::IsConnected());
         accountId = SocialManager::ID();
@@ -264,7 +266,9 @@ void SignedIn(ScreenWorld& world, const std::string& name) {
     SignInFromSettings(world, name, "a good password", "RegisterButton");
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(SettledAfterSignIn(world)) << world.DumpLog();
-    if (DialogUIManager::Instance()->IsShown()) ASSERT_TRUE(world.Press("UIManager/Dialog/Popup/OKButton"));
+    if (DialogUIManager::Instance()->IsShown()) {
+        ASSERT_TRUE(world.Press("UIManager/Dialog/Popup/OKButton"));
+    }
     ASSERT_TRUE(Idle(world));
     ASSERT_TRUE(SocialManager::IsConnected());
 }
