@@ -430,24 +430,27 @@ void GameServer::Routes() {
         const std::string product = request.matches[1];
         checkProduct(product);
         const Credentials credentials = ReadCredentials(request.body);
-        const std::string nameKey = product + '/' + NameKey(credentials.name);
+        // Only a name that could exist is counted under its own key: the throttle's memory stays small.
+        const bool possibleName = CheckAccountName(credentials.name).empty();
+        const std::string nameKey = possibleName ? product + '/' + NameKey(credentials.name) : std::string();
         const std::string& address = request.remote_addr;
         // A locked name or address is refused before any hashing: guessing costs the guesser time, not the server.
-        const int64_t wait = std::max(signInsByName_.WaitSeconds(nameKey), signInsByAddress_.WaitSeconds(address));
+        const int64_t wait = std::max(possibleName ? signInsByName_.WaitSeconds(nameKey) : 0,
+                                      signInsByAddress_.WaitSeconds(address));
         if (wait > 0) throw RequestError{429, WaitMessage("too many failed sign-ins", wait), wait};
         std::optional<StoredAccount> account;
-        if (CheckAccountName(credentials.name).empty() && CheckPassword(credentials.password).empty())
+        if (possibleName && CheckPassword(credentials.password).empty())
             account = store_->FindAccountByName(product, NameKey(credentials.name));
         // An unknown name costs one hash too and gets the same answer, so names cannot be told by either.
         bool matches = false;
         if (account) matches = account->password.Matches(credentials.password);
         else static_cast<void>(decoy_.Matches(credentials.password));
         if (!matches) {
-            signInsByName_.Fail(nameKey);
+            if (possibleName) signInsByName_.Fail(nameKey);
             signInsByAddress_.Fail(address);
             throw RequestError{401, "wrong name or password"};
         }
-        signInsByName_.Reset(nameKey);
+        if (possibleName) signInsByName_.Reset(nameKey);
         nlohmann::ordered_json session = nlohmann::ordered_json::object();
         session["id"] = account->accountId;
         session["token"] = tokens_.Issue(product, account->accountId, clock_.UnixSeconds());

@@ -95,7 +95,9 @@ public:
     // never renewed through the token path, so a later 401 reaches the caller, who signs in again.
     static void SignInAccount(const std::string& name, const std::string& password,
                               ValueCallback<AccountSession> callback, bool installToken = false);
-    // Needs the token of `id` (an account). Answers the standing after the post.
+    // Needs the token of `id` (an account). Answers the standing after the post. `frames` is the
+    // run's length in sixtieths of a second of real time (not the frames drawn, which depend on the
+    // display): the server refuses (400) a score no run that long can make.
     static void PostLeaderboardScore(const std::string& board, const std::string& id, int64_t score, int32_t stage,
                                      int64_t frames, ValueCallback<LeaderboardRank> callback);
     // The best `top` (1 to 100), best first.
