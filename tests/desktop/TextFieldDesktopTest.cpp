@@ -222,7 +222,7 @@ public:
 };
 
 TEST(TextFieldWindow, TypedTextEditsAndPastesThroughSdlEventsAndTheShotShowsIt) {
-    XvfbDisplay display(260);
+    XvfbDisplay display(290);
     if (!display.installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     TempDir dir;

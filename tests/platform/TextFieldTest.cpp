@@ -161,6 +161,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextFieldEditing, ::testing::ValuesIn(kEditCases
                              return name;
                          });
 
+TEST(Utf8, ValidIsExactlyWellFormedUtf8) {
+    const struct {
+        std::string text;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"a\x7F", true},
+        {"\xC2\x80\xDF\xBF", true},          // U+0080, U+07FF
+        {"\xE0\xA0\x80\xEF\xBF\xBF", true},  // U+0800, U+FFFF
+        {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", true},  // U+10000, U+10FFFF
+        {"\x80", false},                      // a continuation byte alone
+        {"\xC1\xBF", false},                  // overlong U+007F
+        {"\xE0\x9F\xBF", false},              // overlong U+07FF
+        {"\xF0\x8F\xBF\xBF", false},          // overlong U+FFFF
+        {"\xED\xBF\xBF", false},              // a surrogate
+        {"\xF4\x90\x80\x80", false},          // past U+10FFFF
+        {"\xF5\x80\x80\x80", false},
+        {"\xE2\x82", false},                  // cut short
+        {"\xE2\x28\xA1", false},              // a bad continuation
+        {std::string("a\0b", 3), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8::Valid(c.text), c.valid) << testing::PrintToString(c.text);
+        EXPECT_TRUE(utf8::Valid(utf8::Sanitize(c.text))) << testing::PrintToString(c.text);
+        if (c.valid) {
+            EXPECT_EQ(utf8::Sanitize(c.text), c.text);
+        }
+    }
+    EXPECT_EQ(utf8::Sanitize("a\xE2\x82z"), "a\xEF\xBF\xBDz");
+}
+
 TEST_F(TextFieldTest, SetTextReplacesBrokenBytesAndAppliesTheFilterAndLength) {
     TextField& field = MakeField("Field");
     EXPECT_TRUE(field.SetText("한글"));
