@@ -29,6 +29,9 @@ const char* GameUsage() {
            "  --realtime            headless: pace frames to the wall clock\n"
            "  --bot                 an autopilot plays; one JSON line per finished run on standard output\n"
            "  --runs N              with --bot: play N runs, then quit\n"
+           "  --jobs J              with --bot --runs N: play J sessions at once, headless, session j with seed\n"
+           "                        S+j in --data-dir DIR/session-j, the runs split between them; each line\n"
+           "                        gains \"session\" (J from 1 to 64 and at most N; 1 plays as without it)\n"
            "  --screenshot FILE     desktop: write a PNG of frame --at-frame N, then quit\n"
            "  --at-frame N          the frame --screenshot captures\n"
            "  --fullscreen          desktop: start in fullscreen (F11 toggles)\n"
@@ -75,6 +78,12 @@ ParsedOptions ParseGameOptions(const std::vector<std::string>& args) {
             if (!value(v)) return fail(arg + " needs a number");
             if (!ParseNumber(v, n) || n < 0) return fail(arg + " needs a whole number of 0 or more, not '" + v + "'");
             (arg == "--frames" ? o.frames : arg == "--runs" ? o.runs : o.atFrame) = n;
+        } else if (arg == "--jobs") {
+            int64_t n = 0;
+            if (!value(v)) return fail("--jobs needs a number");
+            if (!ParseNumber(v, n) || n < 1 || n > kMaxJobs)
+                return fail("--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) + ", not '" + v + "'");
+            o.jobs = n;
         } else if (arg == "--seed") {
             uint64_t n = 0;
             if (!value(v)) return fail("--seed needs a number");
@@ -97,6 +106,18 @@ ParsedOptions ParseGameOptions(const std::vector<std::string>& args) {
     }
     if (!o.screenshot.empty() && !o.atFrame) return fail("--screenshot needs --at-frame N");
     if (o.runs && !o.bot) return fail("--runs needs --bot");
+    if (o.jobs) {
+        if (!o.bot) return fail("--jobs needs --bot");
+        if (!o.runs || *o.runs == 0) return fail("--jobs needs --runs N, the runs to split between the sessions");
+        if (*o.jobs > *o.runs)
+            return fail("--jobs " + std::to_string(*o.jobs) + " is more sessions than the " + std::to_string(*o.runs) +
+                        " runs to split between them");
+        // Every session is a player of its own, in a folder of its own under the one given.
+        if (*o.jobs > 1 && o.dataDir.empty()) return fail("--jobs needs --data-dir DIR for the sessions' folders");
+        for (const auto& [given, name] : {std::pair{!o.record.empty(), "--record"}, {!o.replay.empty(), "--replay"},
+                                          {!o.screenshot.empty(), "--screenshot"}, {o.fullscreen, "--fullscreen"}})
+            if (given && *o.jobs > 1) return fail(std::string("--jobs plays headless sessions, without ") + name);
+    }
     if (!o.record.empty() && !o.replay.empty()) return fail("--record and --replay go one at a time");
     // Server answers are not part of a replay; without them it is the same session.
     if (!o.record.empty() && !o.offline) return fail("--record needs --offline");

@@ -21,12 +21,16 @@ struct GameOptions {
     bool realtime = false;
     bool bot = false;
     std::optional<int64_t> runs;  // with --bot: play this many runs, then quit
+    std::optional<int64_t> jobs;  // with --bot: sessions played at once, each its own process (1..64)
     std::string screenshot;       // desktop: write a PNG of frame `atFrame`, then quit
     std::optional<int64_t> atFrame;
     bool fullscreen = false;
     std::string record;  // write the session's input to this replay file
     std::string replay;  // play this replay file back headless and check it
 };
+
+// The most `--jobs` sessions played at once.
+inline constexpr int64_t kMaxJobs = 64;
 
 struct ParsedOptions {
     GameOptions options;

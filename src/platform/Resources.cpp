@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -12,6 +14,15 @@ namespace {
 std::filesystem::path& RootPath() {
     static std::filesystem::path root = SV_SOURCE_RESOURCES;
     return root;
+}
+// Outside files by resource path; the picture worker thread looks them up too.
+struct Placements {
+    std::mutex mutex;
+    std::map<std::string, std::filesystem::path, std::less<>> files;
+};
+Placements& Placed() {
+    static Placements placements;
+    return placements;
 }
 constexpr const char* kTextExtensions[] = {".csv", ".txt", ".json", ".sfx", ".svg"};
 
@@ -30,8 +41,23 @@ bool IsSafeResourcePath(std::string_view path) {
 void Resources::SetRoot(std::filesystem::path root) { RootPath() = std::move(root); }
 const std::filesystem::path& Resources::Root() { return RootPath(); }
 
+void Resources::Place(std::string_view path, std::filesystem::path file) {
+    Placements& placed = Placed();
+    std::lock_guard lock(placed.mutex);
+    if (file.empty()) {
+        if (const auto it = placed.files.find(path); it != placed.files.end()) placed.files.erase(it);
+        return;
+    }
+    placed.files.insert_or_assign(std::string(path), std::move(file));
+}
+
 std::optional<std::filesystem::path> Resources::Find(std::string_view path) {
     if (!IsSafeResourcePath(path)) return std::nullopt;
+    {
+        Placements& placed = Placed();
+        std::lock_guard lock(placed.mutex);
+        if (const auto it = placed.files.find(path); it != placed.files.end()) return it->second;
+    }
     std::error_code ec;
     const std::filesystem::path base = RootPath() / std::filesystem::path(std::string(path));
     for (const char* ext : kTextExtensions) {

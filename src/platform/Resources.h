@@ -29,7 +29,13 @@ public:
     static const std::filesystem::path& Root();
 
     // The file a resource path names, trying the known text extensions; nullopt when none exists.
+    // A file placed with Place answers for its path before the resources folder is looked at.
     static std::optional<std::filesystem::path> Find(std::string_view path);
+    // Lets a file outside the resources folder (a picture the game downloaded into its data folder) answer
+    // for a resource path, so sprites can name it like any other. An empty `file` takes the placement back.
+    // Pictures already drawn at that path keep their old look until the renderer's cache is dropped: place
+    // each download under a path of its own.
+    static void Place(std::string_view path, std::filesystem::path file);
     static std::optional<TextResource> LoadText(std::string_view path);
     // Resource paths ("Patterns/forest_l1_wall") of the text files in a folder, by file name.
     static std::vector<std::string> ListFolder(std::string_view folder);

@@ -22,9 +22,6 @@
 #include "services/SocialManager.h"
 
 namespace {
-// The connect button's label colour (65/255, 168/255, 19/31), in both states.
-constexpr platform::Color kConnectColour{65.0f / 255.0f, 168.0f / 255.0f, 19.0f / 31.0f, 1.0f};
-
 void ShowSwitch(platform::GameObject* button, platform::Label* label, platform::GameObject* icon, bool on,
                 const char* onIcon, const char* offIcon) {
     screens::SetText(label, screens::Text(on ? ConstStringEnum::UI_Setting_On : ConstStringEnum::UI_Setting_Off));
@@ -203,7 +200,7 @@ void SettingUIManager::ClickPauseOnFocusLoss() {
 void SettingUIManager::SetConnectButton(bool isConnected) {
     screens::SetText(uiSocialConnect,
                      screens::Text(isConnected ? ConstStringEnum::UI_Setting_Connected : ConstStringEnum::UI_Setting_Disconnected));
-    if (uiSocialConnect) uiSocialConnect->colour = kConnectColour;
+    if (uiSocialConnect) uiSocialConnect->colour = kConnectLabelColour;
     screens::SetButtonSprites(uiSocialConnectBtn, "btn_a_light", "btn_a_light_click");
     if (auto* base = uiSocialConnectBase ? uiSocialConnectBase->GetComponent<platform::Sprite>() : nullptr) base->spriteName = "btn_a_light";
     const GameServices* platform = SocialManager::Platform();

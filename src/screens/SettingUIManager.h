@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/Singleton.h"
+#include "platform/Math.h"
 
 namespace platform {
 class Label;
@@ -25,6 +26,9 @@ public:
     void ClickTerms();
     void ClickPolicy();
     void SetConnectButton(bool isConnected);
+    // The connect button's label colour in both states: a deep teal, 5.8:1 on its pale button (the lighter
+    // teal 65, 168, 156 read at 2.6:1).
+    static constexpr platform::Color kConnectLabelColour{40.0f / 255.0f, 104.0f / 255.0f, 97.0f / 255.0f, 1.0f};
 
     // Volumes by the step of the minus and plus buttons, or set where the bar was touched.
     static constexpr int32_t kVolumeStep = 10;

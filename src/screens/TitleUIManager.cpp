@@ -166,6 +166,8 @@ void TitleUIManager::Initialize() {
         WebViewController::ShowOnlyWebview(true);
         if (objCrossPromotion) objCrossPromotion->SetLocalPosition({-190, -524});
         if (objAdventureBtn) objAdventureBtn->SetLocalPosition({190, -524});
+        StopTask(promotionPictureTask_);
+        promotionPictureTask_ = StartTask(ShowPromotionPicture());
     } else if (objAdventureBtn) {
         objAdventureBtn->SetLocalPosition({0, -524});
     }
@@ -232,6 +234,7 @@ void TitleUIManager::StopTitleTasks() {
     StopTask(giftTask_);
     StopTask(networkTask_);
     StopTask(coinFadeTask_);
+    StopTask(promotionPictureTask_);
 }
 
 void TitleUIManager::CheckOffLineReward() {
@@ -506,6 +509,13 @@ platform::Task TitleUIManager::GiftCountdown(double endUnixSeconds) {
         screens::SetText(screens::LabelAt(objLimitedGift, "Countdown"), Format("{0:D2}:{1:D2}", s / 60, s % 60));
         co_await platform::WaitRealSeconds{1.0};
     }
+}
+
+// The promotion's picture is fetched after the check the loading screen waits for, so it may arrive
+// while the title is already up; until then the banner shows its own icon.
+platform::Task TitleUIManager::ShowPromotionPicture() {
+    co_await platform::WaitUntil{[] { return !CrossPromotionManager::PictureSprite().empty(); }};
+    if (auto* picture = screens::SpriteAt(objCrossPromotion, "Picture")) picture->spriteName = CrossPromotionManager::PictureSprite();
 }
 
 platform::Task TitleUIManager::NetworkCheck() {

@@ -58,6 +58,7 @@ private:
     platform::Task FlyOff();
     platform::Task GiftCountdown(double endUnixSeconds);
     platform::Task NetworkCheck();
+    platform::Task ShowPromotionPicture();
     platform::Task CoinEffectFadeIn();
     platform::Task CoinEffectFadeOut();
     void StopTitleTasks();
@@ -90,5 +91,5 @@ private:
     bool starting_ = false;
     bool freeCoinReady_ = false;
     float coinEffectAlpha_ = 0;
-    platform::TaskHandle giftTask_, networkTask_, coinFadeTask_;
+    platform::TaskHandle giftTask_, networkTask_, coinFadeTask_, promotionPictureTask_;
 };

@@ -2,15 +2,20 @@
 
 #include <cctype>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "base/CalendarClock.h"
+#include "base/DataPaths.h"
 #include "base/Format.h"
 #include "base/Log.h"
 #include "data/ClientConstants.h"
 #include "net/DeploymentSettings.h"
 #include "net/WebClient.h"
+#include "platform/Resources.h"
 #include "player/DataManager.h"
 
 namespace {
@@ -23,6 +28,8 @@ struct State {
     std::function<void(const std::string&)> openLink;
     std::unique_ptr<platform::HttpClient> http;
     std::vector<std::string> opened;
+    std::string picture;        // the banner's sprite once its picture has arrived
+    int pictureDownloads = 0;   // each download gets a sprite path of its own
     bool bannerShown = false;
     bool bannerHidden = false;  // hidden under a popup
 };
@@ -43,6 +50,66 @@ std::string LocalTimeStamp() {
     char stamp[32] = {};
     std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
     return stamp;
+}
+
+// The file extension of a picture the game can show, from its first bytes (a server's content type is
+// not trusted); nullptr for anything else.
+const char* PictureExtension(std::string_view bytes) {
+    if (bytes.starts_with("\x89PNG\r\n\x1a\n")) return ".png";
+    if (bytes.starts_with("\xFF\xD8\xFF")) return ".jpg";
+    const size_t first = bytes.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && (bytes.substr(first).starts_with("<svg") || bytes.substr(first).starts_with("<?xml")))
+        return ".svg";
+    return nullptr;
+}
+
+void OnPictureAnswer(platform::HttpResponse response) {
+    State& s = S();
+    if (response.state != platform::HttpState::Finished || response.status != 200) {
+        Log::Notice("[CrossPromotionManager] no picture ({0} {1}): the banner keeps its own",
+                    platform::HttpStateName(response.state), static_cast<int64_t>(response.status));
+        return;
+    }
+    if (response.body.size() > CrossPromotionManager::kMaxPictureBytes) {
+        Log::Warning("[CrossPromotionManager] a picture of {0} bytes is ignored", static_cast<int64_t>(response.body.size()));
+        return;
+    }
+    const char* extension = PictureExtension(response.body);
+    if (!extension) {
+        Log::Warning("[CrossPromotionManager] the picture is neither PNG, JPEG nor SVG; ignored");
+        return;
+    }
+    // Written whole under a temporary name and then renamed, so the renderer never reads half a picture.
+    const std::filesystem::path file = DataPaths::File(std::string("promotion") + extension);
+    std::filesystem::path partial = file;
+    partial += ".part";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
+        if (!out.flush()) {
+            Log::Warning("[CrossPromotionManager] cannot write the picture to {0}", partial.string());
+            return;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(partial, file, error);
+    if (error) {
+        Log::Warning("[CrossPromotionManager] cannot keep the picture as {0}: {1}", file.string(), error.message());
+        std::filesystem::remove(partial, error);
+        return;
+    }
+    s.picture = "promotion/picture_" + std::to_string(++s.pictureDownloads);
+    platform::Resources::Place("sprites/" + s.picture, file);
+    Log::Notice("[CrossPromotionManager] picture of {0} bytes for the banner", static_cast<int64_t>(response.body.size()));
+}
+
+void FetchPicture() {
+    State& s = S();
+    if (!s.http || !s.promotion || !CrossPromotionManager::IsHttpsLink(s.promotion->Image)) return;
+    platform::HttpRequest request;
+    request.url = s.promotion->Image;
+    request.timeoutMilliseconds = CrossPromotionManager::kTimeoutMilliseconds;
+    s.http->Send(std::move(request), [](platform::HttpResponse response) { OnPictureAnswer(std::move(response)); });
 }
 
 void OnCheckAnswer(platform::HttpResponse response) {
@@ -75,6 +142,7 @@ void OnCheckAnswer(platform::HttpResponse response) {
         return;
     }
     Log::Notice("[CrossPromotionManager] promotion of {0}: {1}", s.promotion->TargetPID, s.promotion->Title);
+    FetchPicture();
 }
 
 }  // namespace
@@ -190,6 +258,7 @@ void CrossPromotionManager::Update() {
 void CrossPromotionManager::Shutdown() {
     State& s = S();
     s.http.reset();
+    if (!s.picture.empty()) platform::Resources::Place("sprites/" + s.picture, {});
     s = State{};
 }
 
@@ -197,6 +266,7 @@ bool CrossPromotionManager::IsChecking() { return S().checking; }
 bool CrossPromotionManager::IsAdsExist() { return S().promotion.has_value(); }
 const std::optional<CrossPromotion>& CrossPromotionManager::Current() { return S().promotion; }
 const std::vector<std::string>& CrossPromotionManager::OpenedLinks() { return S().opened; }
+const std::string& CrossPromotionManager::PictureSprite() { return S().picture; }
 
 void CrossPromotionManager::OnClicked(const CrossPromotionInfo& info) {
     State& s = S();

@@ -2,10 +2,10 @@
 // Cross-promotion: another of our games offered beside the title's play button. At start-up the game asks
 // the promotion server (an https origin, a deployment setting) whether there is a promotion for this
 // device; the answer's envelope carries it as JSON text {"Title","Image","Link","TargetPID"}, or nothing.
-// The title shows it as a native banner; a click reports the view to the server and opens the link in the
-// system browser through the hook start-up installs (the engine layer's URL service). Only https links
-// open; an answer that does not parse, lacks a field or carries another kind of link is ignored and
-// logged, never fatal. Main thread only: Update() polls the request once a frame.
+// The title shows it as a native banner, with the promotion's picture once that has arrived; a click
+// reports the view to the server and opens the link in the system browser through the hook start-up
+// installs (the engine layer's URL service). Only https links open; an answer that does not parse, lacks
+// a field or carries another kind of link is ignored and logged, never fatal. Main thread only: Update() polls the request once a frame.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +36,8 @@ public:
     // Answers larger than this are ignored (a promotion is a few hundred bytes).
     static constexpr size_t kMaxAnswerBytes = 64 * 1024;
     static constexpr int kTimeoutMilliseconds = 3000;
+    // The promotion's picture is fetched after the check; a larger one is not shown.
+    static constexpr size_t kMaxPictureBytes = 512 * 1024;
 
     struct Hooks {
         // Opens an https address in the system browser; none: the address is only logged and recorded.
@@ -58,6 +60,9 @@ public:
     // A valid promotion was offered.
     static bool IsAdsExist();
     static const std::optional<CrossPromotion>& Current();
+    // The sprite name of the promotion's picture once it has arrived (PNG, JPEG or SVG, kept in the data
+    // folder); empty until then, or when it could not be fetched (the banner keeps its own icon).
+    static const std::string& PictureSprite();
 
     // A click on the banner: the view report, then the link opened (https only).
     static void OnClicked(const CrossPromotionInfo& info);

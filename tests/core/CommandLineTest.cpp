@@ -6,7 +6,7 @@ TEST(CommandLine, ReadsEveryOption) {
     const ParsedOptions p = ParseGameOptions({"--headless", "--frames", "60", "--seed", "7", "--resources", "r",
                                               "--data-dir", "d", "--config", "c.json", "--clock",
                                               "2026-12-23T08:00:00Z", "--offline", "--verbose", "--realtime",
-                                              "--bot", "--runs", "3"});
+                                              "--bot", "--runs", "3", "--jobs", "3"});
     ASSERT_EQ("", p.error);
     const GameOptions& o = p.options;
     EXPECT_TRUE(o.headless && o.offline && o.verbose && o.realtime && o.bot);
@@ -17,6 +17,10 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ("c.json", o.config);
     EXPECT_EQ("2026-12-23T08:00:00Z", o.clock);
     EXPECT_EQ(3, *o.runs);
+    EXPECT_EQ(3, *o.jobs);
+    // The most sessions, each of one run; one session needs no folder of its own.
+    EXPECT_EQ("", ParseGameOptions({"--bot", "--runs", "64", "--jobs", "64", "--data-dir", "d"}).error);
+    EXPECT_EQ("", ParseGameOptions({"--bot", "--runs", "5", "--jobs", "1"}).error);
 }
 
 TEST(CommandLine, VersionAndHelpAreFlags) {

@@ -83,13 +83,17 @@ TEST(AudioCapture, ARunIsHeardAndSoundOffIsSilent) {
     EXPECT_GT(heard.size(), static_cast<size_t>(4 * kRate * 2));
     EXPECT_GT(silent.size(), static_cast<size_t>(4 * kRate * 2));
 
-    // From 1.5 s on (clips are synthesised on a worker thread at start-up) music plays without gaps, and the
-    // plane's shots and hits come on top of it: every quarter second is heard, the loudest clearly above the
-    // quietest.
+    // Clips are synthesised on a worker thread at start-up, so the music begins when they are ready: within
+    // the first 2.5 s even on a loaded machine. From then on it plays without gaps, and the plane's shots and
+    // hits come on top of it: every quarter second is heard, the loudest clearly above the quietest.
     const std::vector<double> rms = WindowRms(heard, 0.25);
     ASSERT_GT(rms.size(), 12u);
+    size_t first = 0;
+    while (first < rms.size() && rms[first] <= 0.01) ++first;
+    ASSERT_LE(first, 10u) << "the music began only after " << first * 0.25 << " s";
+    ASSERT_GT(rms.size(), first + 8) << "less than two seconds were heard";
     double quietest = 1, loudest = 0;
-    for (size_t i = 6; i < rms.size(); ++i) {
+    for (size_t i = first; i < rms.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "window at " << i * 0.25 << " s");
         EXPECT_GT(rms[i], 0.01);  // -40 dB of full scale
         quietest = std::min(quietest, rms[i]);

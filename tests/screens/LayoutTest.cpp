@@ -1,12 +1,15 @@
 // The screens as laid out: at 9:16, 9:21 and 3:4 every label's widest text, in each of the seven
 // languages, fits its box at its own size (measured with the real fonts), no two shown siblings
-// overlap, and everything but the full-screen layers stays on the screen.
+// overlap, and everything but the full-screen layers stays on the screen; every label on a button, popup
+// or plate, in every scene document, stands out from the picture under it by 4.5:1.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,12 +18,15 @@
 #include "base/Format.h"
 #include "data/ConstStringManager.h"
 #include "data/StrSymbolManager.h"
+#include "gameplay/GamePlayManager.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Resources.h"
 #include "platform/Scene.h"
 #include "platform/Widgets.h"
 #include "platform/desktop/TextRenderer.h"
+#include "screens/BoosterUIManager.h"
+#include "screens/SettingUIManager.h"
 #include "platform/headless/HeadlessBackend.h"
 
 namespace {
@@ -399,3 +405,310 @@ TEST(Layout, EveryTextFitsAndNothingOverlapsAtEachAspect) {
     }
 }
 
+namespace {
+
+// --- Text contrast ---------------------------------------------------------------------------------------
+//
+// Every label on a button, popup or plate must stand out from the picture under it by at least 4.5:1 (the
+// WCAG ratio for normal text). That picture (the button's face, or the popup or plate drawn under the label),
+// rasterised at the size it is shown, is sampled under the text's own glyphs: the text of each language
+// rendered with the real fonts and placed as the renderer places it (the label's whole box when no text is
+// known). Every opaque pixel under a
+// glyph counts, the face's gradient and gloss included; the ratio reported is the one that 95 % of those
+// pixels reach, so a stray anti-aliased pixel of an outline does not decide, but a gloss band or a gradient
+// end behind part of the text does. Half-transparent pixels are taken over black and over white, whichever
+// is worse.
+
+constexpr double kMinContrast = 4.5;
+
+double Linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double Luminance(const Rgba& c) { return 0.2126 * Linear(c.r) + 0.7152 * Linear(c.g) + 0.0722 * Linear(c.b); }
+double Contrast(const Rgba& a, const Rgba& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+std::string Hex(const Rgba& c) {
+    char out[8];
+    std::snprintf(out, sizeof out, "#%02X%02X%02X", static_cast<int>(std::lround(c.r * 255)),
+                  static_cast<int>(std::lround(c.g * 255)), static_cast<int>(std::lround(c.b * 255)));
+    return out;
+}
+
+// Pictures code puts on a button in place of its document's one (a state: off, cooling down, unlockable), and
+// the part of the button shown in that state ("": the labels the document shows). A button is named by its
+// path or by its own name (every booster row's button).
+struct ButtonState {
+    const char* document;
+    const char* button;
+    const char* sprite;
+    const char* shows;
+};
+const std::vector<ButtonState>& CodeSprites() {
+    static const std::vector<ButtonState> states = {
+        {"Title", "FreeCoinButton", "btn_main_free_off", "Time"},
+        {"Shop", "Scroll/Content/CoinPage/Board/FreeCoinButton", "btn_a_gray", "Time"},
+        {"Setting", "SoundButton", "btn_a_gray", ""},
+        {"Setting", "VibrationButton", "btn_a_gray", ""},
+        {"Booster", "UpgradeButton", BoosterItem::unlockButtonNormalSprite, ""},
+    };
+    return states;
+}
+
+// Label colours code sets over the document's.
+struct CodeColour {
+    const char* document;
+    const char* label;
+    platform::Color colour;
+};
+const std::vector<CodeColour>& CodeColours() {
+    static const std::vector<CodeColour> colours = {
+        {"Setting", "ConnectButton/Label", SettingUIManager::kConnectLabelColour},
+    };
+    return colours;
+}
+
+// Texts code writes into labels on pictures that the fitting table above does not list.
+const std::vector<Text>& ButtonTexts() {
+    static const std::vector<Text> texts = {
+        {"Setting", "ConnectButton/Label", {K::UI_Setting_Connected, K::UI_Setting_Disconnected}, {}},
+        {"Setting", "AchievementButton/Label", {K::UI_Setting_Achievement}, {}},
+        {"Setting", "LeaderboardButton/Label", {K::UI_Setting_Leaderboard}, {}},
+        {"Setting", "SoundButton/Label", {K::UI_Setting_On, K::UI_Setting_Off}, {}},
+        {"Setting", "VibrationButton/Label", {K::UI_Setting_On, K::UI_Setting_Off}, {}},
+        {"Setting", "PointerFollowButton/Label", {K::UI_Setting_PointerFollow}, {}},
+        {"Setting", "PauseOnFocusLossButton/Label", {K::UI_Setting_PauseOnFocusLoss}, {}},
+        {"Setting", "StoreButton/Label", {K::UI_Setting_Store}, {}},
+        {"Setting", "FacebookButton/Label", {K::UI_Setting_Facebook}, {}},
+        {"Setting", "TermsButton/Label", {K::UI_Setting_TermsOfService}, {}},
+        {"Setting", "PolicyButton/Label", {K::UI_Setting_PrivacyPolicy}, {}},
+        {"AndroidPermission", "Popup/Title", {K::UI_AndroidPermission_Title}, {}},
+        {"AndroidPermission", "Popup/CancelButton/Label", {K::UI_AndroidPermission_Cancel}, {}},
+        {"AndroidPermission", "Popup/AgreeButton/Label", {K::UI_AndroidPermission_Agree}, {}},
+    };
+    return texts;
+}
+
+std::string RelativePath(const platform::GameObject& object) {
+    std::string path = object.name();
+    for (const platform::GameObject* p = object.parent(); p && p->parent(); p = p->parent()) path = p->name() + "/" + path;
+    return path;
+}
+
+// Whether `object` is shown whenever `other` is: every object from it up to (not including) their
+// nearest common ancestor is active.
+bool ShownWith(const platform::GameObject& object, const platform::GameObject& other) {
+    for (const platform::GameObject* o = &object; o; o = o->parent()) {
+        bool common = false;
+        for (const platform::GameObject* p = &other; p && !common; p = p->parent()) common = p == o;
+        if (common) return true;
+        if (!o->activeSelf()) return false;
+    }
+    return true;
+}
+
+// The picture a label is drawn on: of the panel, popup, plate and button pictures shown with it that come
+// before it in the tree (its ancestors, and what is drawn under it), the last whose opaque part lies under the
+// label's middle. None: the label is on the screen's backdrop (a caption under a button) or in a frame's window,
+// which shows whatever code puts behind it.
+const platform::GameObject* Plate(const platform::GameObject& label, const std::vector<const platform::GameObject*>& order) {
+    for (const platform::GameObject* o = &label; o; o = o->parent())
+        if (const platform::Sprite* sprite = o->GetComponent<platform::Sprite>(); sprite && sprite->spriteName.find("_frame") != std::string::npos)
+            return nullptr;
+    const platform::Label* text = label.GetComponent<platform::Label>();
+    const platform::Rect box = text->LocalRect();
+    const platform::Vec2 middle = label.TransformPoint({box.x + box.width / 2, box.y + box.height / 2});
+    const platform::GameObject* plate = nullptr;
+    for (const platform::GameObject* o : order) {
+        if (o == &label) break;
+        platform::Rect unused;
+        if (PanelBounds(*o, unused) && ShownWith(*o, label) && PixelAt(*o, *o->GetComponent<platform::Sprite>(), middle).a >= 0.5)
+            plate = o;
+    }
+    return plate;
+}
+
+struct Measured {
+    double ratio = 0;     // reached by 95 % of the pixels under the text
+    Rgba background;      // the pixel at that ratio
+    size_t pixels = 0;
+};
+
+// The world points the label's text covers: its glyphs' pixels as the renderer draws them (every second
+// pixel of the text rendered at one pixel a unit), or every two units of the label's box when no text is known.
+std::vector<platform::Vec2> InkPoints(const platform::GameObject& object, const platform::Label& label, const std::string& text,
+                                      platform::desktop::TextRenderer& renderer) {
+    std::vector<platform::Vec2> points;
+    const platform::Rect box = label.LocalRect();
+    if (text.empty()) {
+        for (float y = box.y + 1; y < box.y + box.height; y += 2)
+            for (float x = box.x + 1; x < box.x + box.width; x += 2) points.push_back(object.TransformPoint({x, y}));
+        return points;
+    }
+    platform::desktop::TextStyle style;
+    style.linePx = static_cast<int>(label.fontSize);
+    style.bold = label.bold;
+    style.maxWidthPx = static_cast<int>(label.size.x);
+    style.maxHeightPx = static_cast<int>(label.size.y);
+    style.align = label.align == platform::TextAlign::Left ? 0 : label.align == platform::TextAlign::Right ? 2 : 1;
+    const Surface ink(renderer.Render(text, style));
+    if (!ink) return points;
+    const float w = static_cast<float>(ink->w), h = static_cast<float>(ink->h);
+    float x0 = box.x + (box.width - w) * 0.5f;
+    if (label.align == platform::TextAlign::Left) x0 = box.x;
+    if (label.align == platform::TextAlign::Right) x0 = box.x + box.width - w;
+    const float top = box.y + (box.height - h) * 0.5f + h;
+    for (int j = 0; j < ink->h; j += 2) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(ink->pixels) + j * ink->pitch);
+        for (int i = 0; i < ink->w; i += 2)
+            if ((row[i] >> 24) >= 128)
+                points.push_back(object.TransformPoint({x0 + static_cast<float>(i) + 0.5f, top - static_cast<float>(j) - 0.5f}));
+    }
+    return points;
+}
+
+Measured Measure(const platform::GameObject& plate, const std::vector<platform::Vec2>& points, const Rgba& ink) {
+    const platform::Sprite& sprite = *plate.GetComponent<platform::Sprite>();
+    std::vector<std::pair<double, Rgba>> samples;
+    for (const platform::Vec2 at : points) {
+        Rgba p = PixelAt(plate, sprite, at);
+        if (p.a < 0.5) continue;
+        p.r *= sprite.colour.r;
+        p.g *= sprite.colour.g;
+        p.b *= sprite.colour.b;
+        const Rgba overBlack{p.r * p.a, p.g * p.a, p.b * p.a, 1};
+        const Rgba overWhite{p.r * p.a + 1 - p.a, p.g * p.a + 1 - p.a, p.b * p.a + 1 - p.a, 1};
+        const double black = Contrast(ink, overBlack), white = Contrast(ink, overWhite);
+        samples.emplace_back(std::min(black, white), black < white ? overBlack : overWhite);
+    }
+    Measured out;
+    out.pixels = samples.size();
+    if (samples.empty()) return out;
+    std::sort(samples.begin(), samples.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto& at = samples[samples.size() / 20];
+    out.ratio = at.first;
+    out.background = at.second;
+    return out;
+}
+
+std::vector<std::string> SceneDocuments() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(SV_SOURCE_RESOURCES) + "/scenes"))
+        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void PreOrder(const platform::GameObject& object, std::vector<const platform::GameObject*>& out) {
+    out.push_back(&object);
+    for (size_t i = 0; i < object.childCount(); ++i) PreOrder(object.child(i), out);
+}
+
+// Whether the document shows the object whenever it shows `above`.
+bool ShownUnder(const platform::GameObject& object, const platform::GameObject& above) {
+    for (const platform::GameObject* o = &object; o && o != &above; o = o->parent())
+        if (!o->activeSelf()) return false;
+    return true;
+}
+
+bool Under(const platform::GameObject& object, const platform::GameObject& above) {
+    for (const platform::GameObject* o = object.parent(); o; o = o->parent())
+        if (o == &above) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(Layout, EveryLabelOnAButtonOrPanelStandsOutFromItsPictureInEachLanguageAndAspect) {
+    platform::Resources::SetRoot(SV_SOURCE_RESOURCES);
+    std::vector<Text> texts = Texts();
+    AddBoosterTexts(texts);
+    for (const Text& t : ButtonTexts()) texts.push_back(t);
+    platform::desktop::TextRenderer renderer;
+    ASSERT_TRUE(renderer.error().empty()) << renderer.error();
+    std::map<LanguageType, std::unique_ptr<ConstStringManager>> tables;
+    StrSymbolManager symbols;
+    for (LanguageType lang : {LanguageType::EN, LanguageType::KO, LanguageType::PT, LanguageType::ES, LanguageType::TW,
+                              LanguageType::CN, LanguageType::TH})
+        tables[lang] = ConstStringManager::Create(lang, symbols);
+
+    const std::vector<std::string> documents = SceneDocuments();
+    size_t onButtons = 0;
+    for (const Aspect& aspect : kAspects) {
+        platform::HeadlessOptions options;
+        options.screen.width = aspect.width;
+        options.screen.height = aspect.height;
+        platform::HeadlessBackend backend(options);
+        platform::Engine engine(backend);
+        RegisterPlayLayers();  // the play field's templates name their collision layers
+        for (const std::string& document : documents) {
+            platform::GameObject* root = platform::Scene::Instantiate(document);
+            ASSERT_NE(nullptr, root) << document;
+            std::vector<const platform::GameObject*> order;
+            PreOrder(*root, order);
+            for (const platform::GameObject* labelObject : order) {
+                const platform::Label* found = labelObject->GetComponent<platform::Label>();
+                if (!found || !found->enabled()) continue;
+                const platform::Label& label = *found;
+                const platform::GameObject* plate = Plate(*labelObject, order);
+                if (!plate) continue;
+                const std::string labelPath = RelativePath(*labelObject);
+                Rgba ink{label.colour.r, label.colour.g, label.colour.b, 1};
+                for (const CodeColour& c : CodeColours())
+                    if (document == c.document && labelPath == c.label) ink = {c.colour.r, c.colour.g, c.colour.b, 1};
+                const Text* known = nullptr;
+                for (const Text& t : texts)
+                    if (document == t.document && labelPath == t.path) known = &t;
+
+                // A button's own picture with the labels the document shows on it, then each picture code gives
+                // it with the part shown in that state.
+                platform::Sprite* face = const_cast<platform::GameObject*>(plate)->GetComponent<platform::Sprite>();
+                const bool onButton = plate->GetComponent<platform::Button>() && Under(*labelObject, *plate);
+                std::vector<std::string> pictures;
+                if (!onButton || ShownUnder(*labelObject, *plate)) pictures.push_back(face->spriteName);
+                if (onButton) {
+                    const std::string platePath = RelativePath(*plate);
+                    const std::string underPlate = labelPath.substr(platePath.size() + 1);
+                    for (const ButtonState& state : CodeSprites()) {
+                        if (document != state.document || (platePath != state.button && plate->name() != state.button)) continue;
+                        const bool shown = *state.shows ? underPlate.rfind(std::string(state.shows) + "/", 0) == 0
+                                                        : ShownUnder(*labelObject, *plate);
+                        if (shown) pictures.emplace_back(state.sprite);
+                    }
+                }
+                const std::string original = face->spriteName;
+                for (const std::string& picture : pictures) {
+                    face->spriteName = picture;
+                    for (const auto& [lang, table] : tables) {
+                        std::vector<std::string> candidates;
+                        if (known) {
+                            if (*known->sample) candidates.emplace_back(known->sample);
+                            for (K key : known->keys) {
+                                const std::string& text = table->FindString(key);
+                                if (known->claimRatio) candidates.push_back(Format("{0} x{1}", text, 2));
+                                else if (known->args.size() >= 2) candidates.push_back(Format(text, known->args[0], known->args[1]));
+                                else if (known->args.size() == 1) candidates.push_back(Format(text, known->args[0]));
+                                else candidates.push_back(text);
+                            }
+                        } else {
+                            candidates.push_back(label.text);
+                        }
+                        renderer.PreferTraditionalChinese(lang == LanguageType::TW);
+                        for (const std::string& text : candidates) {
+                            const Measured m = Measure(*plate, InkPoints(*labelObject, label, text, renderer), ink);
+                            if (m.pixels == 0) continue;
+                            if (onButton) ++onButtons;
+                            EXPECT_GE(m.ratio, kMinContrast)
+                                << aspect.name << " " << document << "/" << labelPath << " on " << picture << " in "
+                                << EnumName(lang) << " (\"" << text << "\"): " << m.ratio << ":1, text " << Hex(ink) << " on "
+                                << Hex(m.background);
+                        }
+                    }
+                }
+                face->spriteName = original;
+            }
+        }
+    }
+    // The walk found the buttons' labels (a picture that stopped loading would find none).
+    EXPECT_GT(onButtons, 0u);
+}

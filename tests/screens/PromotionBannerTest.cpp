@@ -7,7 +7,9 @@
 #include "GameServer.h"
 #include "ScreenWorld.h"
 #include "SqliteUserStore.h"
+#include "common/Files.h"
 #include "common/LoopbackServer.h"
+#include "platform/Resources.h"
 #include "screens/ScreenUtil.h"
 #include "services/CrossPromotionManager.h"
 
@@ -83,4 +85,47 @@ TEST(PromotionBanner, WithoutAPromotionThePlayButtonStandsInTheMiddle) {
     ASSERT_TRUE(TitleChild("CrossPromotion"));
     EXPECT_FALSE(TitleChild("CrossPromotion")->activeInHierarchy());
     EXPECT_FLOAT_EQ(0, TitleChild("PlayButton")->localPosition().x);
+}
+
+// The promotion's own picture replaces the banner's icon once it has arrived from the server; an answer that
+// is not a picture leaves the icon.
+TEST(PromotionBanner, ShowsThePromotionsPictureOnlyWhenItIsOne) {
+    // A whole 1x1 PNG.
+    static const unsigned char kPng[] = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+        0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00,
+        0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF,
+        0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool shown;
+    } cases[] = {
+        {"a PNG", std::string(reinterpret_cast<const char*>(kPng), sizeof kPng), true},
+        {"text that is not a picture", "<html>not found</html>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir serverDir;
+        std::filesystem::create_directories(serverDir.path() / "images");
+        std::ofstream(serverDir.path() / "images" / "tactics.png", std::ios::binary) << c.bytes;
+        PromotingServer server(serverDir.path(), R"({"promotions": [{"Title": "Sky Volley Tactics", "Image": "tactics.png",
+            "Link": "https://example.org/tactics", "TargetPID": "K816"}]})");
+        ScreenWorld world(server.Online());
+        world.WaitForTitle();
+        if (world.State() == UIManager::eUIState_Notice) world.BackKey();
+        ASSERT_TRUE(CrossPromotionManager::IsAdsExist()) << world.DumpLog();
+        platform::Sprite* picture = screens::SpriteAt(TitleChild("CrossPromotion"), "Picture");
+        ASSERT_TRUE(picture);
+        const bool arrived = world.AdvanceUntil([&] { return picture->spriteName != "icon_games"; }, 900);
+        EXPECT_EQ(c.shown, arrived) << world.DumpLog();
+        if (!c.shown) {
+            EXPECT_TRUE(world.Logged("neither PNG, JPEG nor SVG")) << world.DumpLog();
+            continue;
+        }
+        // The sprite names a copy kept in the player's data folder, whole.
+        const std::optional<std::filesystem::path> file = platform::Resources::Find("sprites/" + picture->spriteName);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(c.bytes, ReadFile(*file));
+    }
 }

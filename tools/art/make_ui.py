@@ -23,8 +23,17 @@ def save(doc, name):
 
 # --- buttons -----------------------------------------------------------------------------------------------
 
-BUTTONS = {"green": "#3fc95a", "yellow": "#ffc21e", "blue": "#2f8cff", "gray": "#9aa3b2", "light": "#f4f7fb",
-           "upgrade": "#ff8a1e", "red": "#ef3a4f", "purple": "#a44bff", "orange": "#ff8a1e"}
+# The button palette: each face with the colour of the text it carries. Every label on a button stands out
+# from the face under it by at least 4.5:1 (tests/screens/LayoutTest.cpp measures it): deep, saturated faces
+# carry white text; the bright yellow, the pale one and the light grey of a switch that is off or a tab not
+# chosen carry navy text (the outline colour). Slate is the grey of round icon buttons and of the free-coin key
+# cooling down, whose countdown is white. The ratios are listed in docs/art.md.
+PALETTE = {"green": ("#0f8040", WHITE), "blue": ("#1f66d1", WHITE), "red": ("#cf2e43", WHITE),
+           "purple": ("#8240d8", WHITE), "upgrade": ("#c4490c", WHITE), "orange": ("#c4490c", WHITE),
+           "slate": ("#5f6b80", WHITE), "yellow": ("#ffc21e", OUTLINE), "gray": ("#c3cbd8", OUTLINE),
+           "light": ("#f4f7fb", OUTLINE)}
+BUTTONS = {name: face for name, (face, ink) in PALETTE.items()}
+DARK_INK_FACES = {face for face, ink in PALETTE.values() if ink == OUTLINE}
 
 
 def button(colour, pressed, w=300, h=120, r=None):
@@ -34,17 +43,22 @@ def button(colour, pressed, w=300, h=120, r=None):
     top = 12 if pressed else 4
     doc.rect(6, 10, w - 8, h - 10, rx=r, fill="#0b1330", opacity=0.18 if not pressed else 0.1)
     doc.rect(4, top, w - 8, h - 8 - top, rx=r, fill=dark(colour, 0.38), stroke=OUTLINE, sw=5)
-    face = doc.lin([(0, light(colour, 0.35 if not pressed else 0.15)), (55, colour), (100, dark(colour, 0.1))])
+    # Light from above on the upper rim only: the middle, where the label sits, keeps the face's own colour.
+    if colour in DARK_INK_FACES:
+        face = doc.lin([(0, light(colour, 0.35 if not pressed else 0.15)), (55, colour), (100, dark(colour, 0.04))])
+    else:
+        face = doc.lin([(0, light(colour, 0.22 if not pressed else 0.1)), (22, colour), (100, dark(colour, 0.12))])
     doc.rect(4, top, w - 8, h - 8 - top - lip, rx=r, fill=face, stroke=OUTLINE, sw=5)
     fh = h - 8 - top - lip
-    doc.rect(18, top + 8, w - 36, fh * 0.38, rx=fh * 0.19, fill=WHITE, opacity=0.32 if not pressed else 0.18)
+    # The gloss: a thin band along the top, above where text sits.
+    doc.rect(18, top + 6, w - 36, fh * 0.16, rx=fh * 0.08, fill=WHITE, opacity=0.3 if not pressed else 0.18)
     return doc
 
 
 def free_button(on, pressed):
     """The title's free-coin button: a square key, green while the coins wait and grey while it cools
     down. The coin or the clock above its amount or countdown is the scene's own icon, not part of this."""
-    c = "#3fc95a" if on else "#9aa3b2"
+    c = BUTTONS["green"] if on else BUTTONS["slate"]
     doc = button(c, pressed, 160, 160, r=48)
     if on:
         dy = 8 if pressed else 0
@@ -71,30 +85,34 @@ def buttons():
         save(button(BUTTONS[name], False), "ui_btn_" + name)
         save(button(BUTTONS[name], True), "ui_btn_%s_pressed" % name)
     for pressed in (False, True):
-        d = button("#ef3a4f", pressed, 110, 110, r=46)
+        d = button(BUTTONS["red"], pressed, 110, 110, r=46)
         dy = 8 if pressed else 0
         for a, b in (((36, 34 + dy), (74, 72 + dy)), ((74, 34 + dy), (36, 72 + dy))):
             d.line(a[0], a[1], b[0], b[1], OUTLINE, 17)
             d.line(a[0], a[1], b[0], b[1], WHITE, 8)
         save(d, "ui_btn_close_pressed" if pressed else "ui_btn_close")
-    for name, c in (("round_blue", "#2f8cff"), ("round_green", "#3fc95a"), ("round_yellow", "#ffc21e"),
-                    ("round_red", "#ef3a4f"), ("round_gray", "#9aa3b2")):
+    for name in ("blue", "green", "yellow", "red", "gray"):
+        c = BUTTONS["slate" if name == "gray" else name]
+        name = "round_" + name
         save(button(c, False, 130, 130, r=56), "btn_" + name)
         save(button(c, True, 130, 130, r=56), "btn_%s_click" % name)
 
 
 # --- panels ------------------------------------------------------------------------------------------------
 
-def popup(header, body="#fdfcf7", w=640, h=760):
+def popup(header, body="#fdfcf7", w=640, h=760, head=110):
+    """A popup: a coloured frame whose header (`head` tall) carries the white title, over a light body."""
     doc = Doc(w, h)
     doc.rect(14, 22, w - 20, h - 24, rx=46, fill="#0b1330", opacity=0.25)
-    doc.rect(6, 6, w - 12, h - 16, rx=44, fill=doc.lin([(0, light(header, 0.2)), (100, dark(header, 0.25))]),
+    # The header keeps the face's own colour where the title sits: white on it is 4.5:1 or more.
+    doc.rect(6, 6, w - 12, h - 16, rx=44, fill=doc.lin([(0, light(header, 0.06)), (100, dark(header, 0.25))]),
              stroke=OUTLINE, sw=7)
-    doc.rect(26, 110, w - 52, h - 150, rx=30, fill=doc.lin([(0, body), (100, mix(body, "#d9e2ee", 0.6))]),
+    doc.rect(26, head, w - 52, h - head - 40, rx=30, fill=doc.lin([(0, body), (100, mix(body, "#d9e2ee", 0.6))]),
              stroke=dark(header, 0.3), sw=4)
-    doc.rect(30, 20, w - 60, 36, rx=18, fill=WHITE, opacity=0.3)
+    doc.rect(30, 12, w - 60, 12, rx=6, fill=WHITE, opacity=0.28)  # the gloss, above the title
     for x in (40, w - 40):
-        doc.circle(x, 84, 8, fill=light(header, 0.5), stroke=dark(header, 0.4), sw=3)
+        # Rivets darker than the header, so a long title may pass over them.
+        doc.circle(x, head - 26, 8, fill=dark(header, 0.3), stroke=dark(header, 0.55), sw=3)
     return doc
 
 
@@ -105,10 +123,12 @@ def simple_panel(colour, alpha, w=400, h=200, r=40, stroke=None):
 
 
 def panels():
-    save(popup("#2f8cff"), "ui_popup_base_1")
-    save(popup("#3fc95a"), "ui_popup_base_2")
-    save(popup("#ff8a1e", body="#fff8ea"), "ui_popup_base_3")
-    save(popup("#a44bff"), "ui_popup_base_4")
+    save(popup(BUTTONS["blue"]), "ui_popup_base_1")
+    save(popup(BUTTONS["green"]), "ui_popup_base_2")
+    save(popup(BUTTONS["orange"], body="#fff8ea"), "ui_popup_base_3")
+    save(popup(BUTTONS["purple"]), "ui_popup_base_4")
+    # The settings screen's tall panel, drawn at its own size so its header is not stretched over its first row.
+    save(popup(BUTTONS["blue"], w=960, h=1400, head=150), "ui_popup_tall_1")
     white = Doc(64, 64)
     white.rect(0, 0, 64, 64, fill=WHITE)
     save(white, "ui_white")
@@ -139,7 +159,8 @@ def panels():
     save(rib, "ui_ribbon")
     slot = Doc(640, 120)
     slot.rect(4, 8, 632, 108, rx=30, fill="#0b1330", opacity=0.2)
-    slot.rect(4, 4, 632, 104, rx=30, fill=WHITE, stroke=OUTLINE, sw=5)
+    # A deep navy plate: the track's amber name reads on it at 6:1.
+    slot.rect(4, 4, 632, 104, rx=30, fill=slot.lin([(0, "#33467a"), (100, "#26365c")]), stroke=OUTLINE, sw=5)
     save(slot, "ui_slot_base")
     # Bars: a trough and its fill (drawn with a horizontal fill amount).
     bar = Doc(400, 48)
@@ -168,7 +189,7 @@ def panels():
     ad_glow.circle(128, 128, 128, fill=ad_glow.rad([(0, "#fff3a0", 0.85), (45, "#ffc21e", 0.35), (100, "#ff8a1e", 0)]))
     save(ad_glow, "ui_ad_glow")
     timer = Doc(120, 120)  # a ring that empties with a radial fill
-    timer.circle(60, 60, 56, fill="#14203f", opacity=0.55)
+    timer.circle(60, 60, 56, fill="#14203f", opacity=0.75)  # the white count inside reads on it at 7:1
     timer.path(ring_d(60, 60, 54, 42), fill=timer.lin([(0, "#fff06a"), (100, "#ffb020")]), stroke=OUTLINE, sw=3,
                rule="evenodd")
     save(timer, "ui_ad_timer")
@@ -536,7 +557,7 @@ def main_button(colour, kind, pressed):
 
 
 def play_button(pressed):
-    d = button("#3fc95a", pressed, 420, 150, r=64)
+    d = button(BUTTONS["green"], pressed, 420, 150, r=64)
     return d
 
 
@@ -572,15 +593,15 @@ def coin_pile(w=160, h=140):
 def screens():
     for pressed in (False, True):
         suffix = "_click" if pressed else ""
-        save(round_button("#2f8cff", "back", pressed), "btn_back" + suffix)
-        save(round_button("#ffc21e", "pause", pressed), "btn_pause" + suffix)
-        save(round_button("#9aa3b2", "settings", pressed), "btn_main_setting" + suffix)
-        lang = button("#2f8cff", pressed, 110, 110, r=46)
+        save(round_button(BUTTONS["blue"], "back", pressed), "btn_back" + suffix)
+        save(round_button(BUTTONS["yellow"], "pause", pressed), "btn_pause" + suffix)
+        save(round_button(BUTTONS["slate"], "settings", pressed), "btn_main_setting" + suffix)
+        lang = button(BUTTONS["blue"], pressed, 110, 110, r=46)
         globe(lang, 55, 50 + (8 if pressed else 0), 30)
         save(lang, "btn_main_language" + suffix)
-        save(main_button("#2f8cff", "custom", pressed), "btn_main_custom" + suffix)
-        save(main_button("#a44bff", "booster", pressed), "btn_main_booster" + suffix)
-        save(main_button("#ff8a1e", "gift", pressed), "btn_main_gift" + suffix)
+        save(main_button(BUTTONS["blue"], "custom", pressed), "btn_main_custom" + suffix)
+        save(main_button(BUTTONS["purple"], "booster", pressed), "btn_main_booster" + suffix)
+        save(main_button(BUTTONS["orange"], "gift", pressed), "btn_main_gift" + suffix)
         save(play_button(pressed), "btn_main_play" + suffix)
         plain = Doc(360, 90)
         # A quiet second choice on a light popup body: a pale pill with a navy rim under navy text.

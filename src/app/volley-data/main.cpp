@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BalanceCommand.h"
 #include "CheckCommand.h"
 #include "PatternCommand.h"
 #include "TableCommand.h"
@@ -22,6 +23,7 @@ struct Subcommand {
 
 int RunTable(std::span<const std::string_view> args) { return RunTableCommand(args, std::cout, std::cerr); }
 int RunPattern(std::span<const std::string_view> args) { return RunPatternCommand(args, std::cout, std::cerr); }
+int RunBalance(std::span<const std::string_view> args) { return RunBalanceCommand(args, std::cin, std::cout, std::cerr); }
 const char* gArgv0 = nullptr;
 
 int RunCheck(std::span<const std::string_view> args) {
@@ -46,6 +48,8 @@ constexpr Subcommand kSubcommands[] = {
     {"pattern", "pattern <file>              print a stage pattern file as one JSON object", &RunPattern},
     {"check", "check [resources-dir]       validate the whole data set (default: resources, else the installed one)",
      &RunCheck},
+    {"balance", "balance <runs.jsonl|-> [--plot OUT.svg]  summarize bot run lines; --plot draws an SVG",
+     &RunBalance},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BotJobs.h"
 #include "base/CalendarClock.h"
 #include "base/DataPaths.h"
 #include "base/ErrorReport.h"
@@ -30,6 +31,7 @@
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "presentation/SoundManager.h"
 #include "player/UserDataManager.h"
 #include "registry/GameInstance.h"
 #include "sv_install_dirs.h"
@@ -120,7 +122,8 @@ void SetHeadlessScreen(void* backend, int width, int height) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const ParsedOptions parsed = ParseGameOptions(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const ParsedOptions parsed = ParseGameOptions(args);
     if (!parsed.error.empty()) return UsageError(parsed.error);
     const GameOptions& options = parsed.options;
     if (options.help) {
@@ -133,6 +136,8 @@ int main(int argc, char** argv) {
     }
     if (!options.clock.empty() && !CalendarClock::SetStart(options.clock))
         return UsageError("--clock needs an ISO 8601 time such as 2026-12-23T08:00:00Z, not '" + options.clock + "'");
+    // Sessions played at once are child processes of this program; this one only gathers their lines.
+    if (options.jobs && *options.jobs > 1) return RunBotJobs(RunningProgram(argv[0]).string(), args, options);
 
     // A replay: the file says how the session started (seed, calendar, language, the bot's runs).
     ReplaySession replay;
@@ -214,6 +219,9 @@ int main(int argc, char** argv) {
             headless.screen.height = first.height;
         }
         backend = platform::CreateHeadlessBackend(headless);
+        // Nobody hears a headless game: each clip is rendered when it first plays instead of all of them at
+        // start-up (most tracks never play in a bot session, and parallel sessions would each render them all).
+        SoundManager::SetPreload(false);
     } else {
         platform::DesktopOptions desktop;
         desktop.fullscreen = options.fullscreen;

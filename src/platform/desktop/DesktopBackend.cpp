@@ -279,7 +279,7 @@ public:
         previousOpener_ = SetUrlOpener(desktop::CreateDesktopUrlOpener());
         SDL_RendererInfo info{};
         if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-        IMG_Init(IMG_INIT_PNG);
+        IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
         // The game's own icon on the window, for desktops that do not take it from the desktop entry.
         if (const auto icon = Resources::Find("sprites/app_icon")) {
             if (SDL_Surface* surface = IMG_Load(icon->c_str())) {

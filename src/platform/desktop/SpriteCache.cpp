@@ -133,7 +133,9 @@ SDL_Surface* SpriteCache::Rasterise(const std::filesystem::path& path, int width
         error = SDL_GetError();
         return nullptr;
     }
-    SDL_Surface* loaded = IMG_LoadSizedSVG_RW(rw, widthPx, heightPx);
+    // Our own pictures are SVG, drawn at the size asked for; a downloaded PNG or JPEG comes at its own size
+    // and is scaled when drawn.
+    SDL_Surface* loaded = path.extension() == ".svg" ? IMG_LoadSizedSVG_RW(rw, widthPx, heightPx) : IMG_Load_RW(rw, 0);
     SDL_RWclose(rw);
     if (!loaded) {
         error = IMG_GetError();
