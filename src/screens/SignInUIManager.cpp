@@ -11,7 +11,7 @@
 namespace {
 constexpr const char* kNameField = "Popup/NameField";
 constexpr const char* kPasswordField = "Popup/PasswordField";
-constexpr platform::Color kErrorColour{0.75f, 0.22f, 0.17f, 1.0f};
+constexpr platform::Color kErrorColour{0.69f, 0.23f, 0.18f, 1.0f};  // #B03A2E, readable on the white body
 constexpr platform::Color kInfoColour{0.15f, 0.25f, 0.37f, 1.0f};
 
 ConstStringEnum RefusalText(const SignInResult& refusal) {
