@@ -4,6 +4,7 @@
 #include "data/RunSafety.h"
 #include "gameplay/BoosterManager.h"
 #include "gameplay/GamePlayManager.h"
+#include "net/DeploymentSettings.h"
 #include "net/NetworkAPI.h"
 #include "net/NetworkServerSync.h"
 #include "platform/Application.h"
@@ -26,11 +27,18 @@
 #include "screens/DialogUIManager.h"
 #include "screens/LoadingUIManager.h"
 #include "screens/NoticeUIManager.h"
+#include "screens/SettingUIManager.h"
 #include "screens/UIManager.h"
 #include "services/AdsManager.h"
 #include "services/AnalyticsManager.h"
 #include "services/CrossPromotionManager.h"
 #include "services/HouseAdNetwork.h"
+#include "screens/AchievementUIManager.h"
+#include "screens/LeaderboardUIManager.h"
+#include "screens/ResultUIManager.h"
+#include "screens/SignInUIManager.h"
+#include "services/AchievementManager.h"
+#include "services/ServerGameServices.h"
 #include "services/SocialManager.h"
 
 namespace {
@@ -63,6 +71,17 @@ void GameInitializer::CreatePlayerData() {
             ok();
         }
     };
+    // The game services above the player data.
+    hooks.socialIsConnected = [] { return SocialManager::IsConnected(); };
+    hooks.socialSignOut = [] { SocialManager::SignOut(); };
+    hooks.accumulatedCoinAchievement = [](int64_t amount) { AchievementManager::UpdateAccumulatedCoinAchievement(amount); };
+    hooks.accumulatedItemAchievement = [](int32_t amount) { AchievementManager::UpdateAccumulatedItemAchievement(amount); };
+    hooks.playCountAchievement = [](int32_t total) { AchievementManager::UpdatePlayCountAchievement(total); };
+    hooks.bestScoreAchievement = [](int64_t score) { AchievementManager::UpdateBestScoreAchievement(score); };
+    hooks.feverCountAchievement = [](int32_t total) { AchievementManager::UpdateFeverCountAchievement(total); };
+    hooks.boosterUpgradeAchievement = [](int32_t total) { AchievementManager::UpdateBoosterUpgradeAchievement(total); };
+    hooks.planeCountAchievement = [](int32_t owned) { AchievementManager::UpdatePlaneCountAchievement(owned); };
+    hooks.bulletCountAchievement = [](int32_t owned) { AchievementManager::UpdateBulletCountAchievement(owned); };
     // Shown by the next frame that is not in the middle of a run (or of loading).
     hooks.saveFailed = [this] { saveNoticeOwed_ = true; };
     // Fetching a record never makes a guest id as a side effect.
@@ -109,6 +128,7 @@ void GameInitializer::Awake() {
         }
     }
     SocialManager::Initialize();
+    CreateGameServices();
     data_->SetSkinTables(&registry.customizeSpecPlaneManager(), &registry.customizeSpecBulletManager(),
                          &registry.customizeSpecBGMManager());
     data_->CheckCurrentSkinAvailable();
@@ -160,20 +180,73 @@ void GameInitializer::PollFrame() {
         data_->RetryPendingSaves();
     }
     if (saveNoticeOwed_) ShowSaveNoticeWhenFree();
+    if (signInAgainOwed_ && ScreenIsFree() && !UIManager::Instance()->AnyPopupOpen()) {
+        signInAgainOwed_ = false;
+        // The same sign-in as the settings screen's; closing it goes back to the guest.
+        SocialManager::Authenticate("SessionExpired", [] {
+            if (SettingUIManager* settings = SettingUIManager::Existing()) settings->SetConnectButton(SocialManager::IsConnected());
+        }, [] {
+            if (SettingUIManager* settings = SettingUIManager::Existing()) settings->SetConnectButton(false);
+        });
+    }
 }
 
-void GameInitializer::ShowSaveNoticeWhenFree() {
+bool GameInitializer::ScreenIsFree() {
     UIManager* ui = UIManager::Instance();
-    if (!ui) return;
+    if (!ui) return false;
     // Never over a run, even one paused under a popup.
     switch (ui->ScreenState()) {
     case UIManager::eUIState_None:
     case UIManager::eUIState_Loading:
     case UIManager::eUIState_Playing:
     case UIManager::eUIState_Pause:
-    case UIManager::eUIState_Continue: return;
-    default: break;
+    case UIManager::eUIState_Continue:
+    case UIManager::eUIState_Permission: return false;
+    default: return true;
     }
+}
+
+void GameInitializer::CreateGameServices() {
+    gameServices_ = std::make_unique<ServerGameServices>(&data_->SettingsStore());
+    ServerGameServices* services = gameServices_.get();
+    ServerGameServices::Prompt prompt;
+    prompt.open = [services](AccountError why) {
+        if (SignInUIManager* popup = SignInUIManager::Instance()) popup->Open(*services, why);
+        else services->CancelSignIn();
+    };
+    prompt.showError = [](const SignInResult& refusal) {
+        if (SignInUIManager* popup = SignInUIManager::Existing()) popup->ShowRefusal(refusal);
+    };
+    prompt.close = [] {
+        if (SignInUIManager* popup = SignInUIManager::Existing()) popup->Close();
+    };
+    gameServices_->SetPrompt(std::move(prompt));
+    gameServices_->SetSessionExpiredHandler([this] { signInAgainOwed_ = true; });
+    SocialManager::SetPlatform(network_ ? gameServices_.get() : nullptr);
+
+    SocialManager::Hooks social;
+    social.showLeaderboard = [] { LeaderboardUIManager::Instance()->Initialize(); };
+    social.showAchievements = [] { AchievementUIManager::Instance()->Initialize(); };
+    social.showConnectNotice = [] {
+        NoticeUIManager::Instance()->Initialize(ConstStringEnum::UI_Notice_Connect_GooglePlay, 1, ConstStringEnum::UI_Notice_Title);
+    };
+    social.showOfflineNotice = [this] {
+        // As at loading: only a server the player set up, or one this game reached before, is missed.
+        if (DeploymentSettings::Current().ServerAddressChosen() || data_->ServerReachedBefore())
+            NoticeUIManager::Instance()->Initialize(ConstStringEnum::UI_Notice_Offline, 1, ConstStringEnum::UI_Notice_Title);
+    };
+    const bool reachable = network_;
+    social.serverReachable = [reachable] { return reachable; };
+    social.afterSwitch = [this] {
+        // The boosters' levels and the selected skins were worked out for the record of the earlier id.
+        if (booster_) booster_->Initialize();
+        data_->CheckCurrentSkinAvailable();
+    };
+    SocialManager::SetHooks(std::move(social));
+}
+
+void GameInitializer::ShowSaveNoticeWhenFree() {
+    if (!ScreenIsFree()) return;
     if (NoticeUIManager* notice = NoticeUIManager::Instance()) {
         saveNoticeOwed_ = false;
         notice->Initialize(ConstStringEnum::UI_Notice_Fail_Save, 1, ConstStringEnum::UI_Notice_Title);
@@ -182,6 +255,8 @@ void GameInitializer::ShowSaveNoticeWhenFree() {
 
 void GameInitializer::OnDestroy() {
     CrossPromotionManager::Shutdown();
+    if (SocialManager::Platform() == gameServices_.get()) SocialManager::SetPlatform(nullptr);
+    SocialManager::SetHooks({});
     if (polling_) {
         if (platform::Engine* engine = platform::Engine::TryCurrent()) engine->RemoveFrameService(*this);
         polling_ = false;

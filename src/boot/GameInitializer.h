@@ -14,6 +14,7 @@
 class BoosterManager;
 class DataManager;
 class PlayerPreferences;
+class ServerGameServices;
 class ServerSync;
 class UserDataManager;
 
@@ -44,15 +45,22 @@ private:
     void PollFrame() override;
     // The notice that saving keeps failing, once the screen is not in a run or loading.
     void ShowSaveNoticeWhenFree();
+    // The game services: the platform, SocialManager's hooks and the sign-in popup.
+    void CreateGameServices();
+    // Whether a popup may come up now (not over a run, loading or the first-start notice).
+    static bool ScreenIsFree();
 
     StartupOptions options_;
     bool polling_ = false;
     bool network_ = false;
     int framesSinceSaveRetry_ = 0;
     bool saveNoticeOwed_ = false;
+    // The server refused the account's token: the sign-in popup comes up once the screen is free.
+    bool signInAgainOwed_ = false;
     std::unique_ptr<ServerSync> server_;
     std::unique_ptr<UserDataManager> userData_;
     std::unique_ptr<DataManager> data_;
     std::unique_ptr<BoosterManager> booster_;
     std::unique_ptr<PlayerPreferences> preferences_;
+    std::unique_ptr<ServerGameServices> gameServices_;
 };

@@ -108,7 +108,38 @@
     X(UI_Setting_Guest, 100) \
     X(UI_Notice_Share_Saved, 101) \
     X(UI_Notice_Share_Failed, 102) \
-    X(UI_Result_NewBest, 103)
+    X(UI_Result_NewBest, 103) \
+    X(UI_SignIn_Title, 104) \
+    X(UI_SignIn_Name, 105) \
+    X(UI_SignIn_Password, 106) \
+    X(UI_SignIn_SignIn, 107) \
+    X(UI_SignIn_Register, 108) \
+    X(UI_SignIn_Rules, 109) \
+    X(UI_SignIn_NameTaken, 110) \
+    X(UI_SignIn_BadRules, 111) \
+    X(UI_SignIn_WrongPassword, 112) \
+    X(UI_SignIn_TooMany, 113) \
+    X(UI_SignIn_TooManyLater, 114) \
+    X(UI_SignIn_Offline, 115) \
+    X(UI_SignIn_Expired, 116) \
+    X(UI_SignIn_Busy, 117) \
+    X(UI_Leaderboard_Mine, 118) \
+    X(UI_Leaderboard_NoScore, 119) \
+    X(UI_GameServices_Loading, 120) \
+    X(UI_GameServices_LoadFailed, 121) \
+    X(UI_Achievement_Count, 122) \
+    X(UI_Achievement_Done, 123) \
+    X(UI_Achievement_NotDone, 124) \
+    X(UI_Achievement_AdventurePlayCount, 125) \
+    X(UI_Achievement_AdventureStage, 126) \
+    X(UI_Achievement_AdventureBestScore, 127) \
+    X(UI_Achievement_FeverTimeCount, 128) \
+    X(UI_Achievement_ItemCollectCount, 129) \
+    X(UI_Achievement_CoinCollectCount, 130) \
+    X(UI_Achievement_PlaneUnlockCount, 131) \
+    X(UI_Achievement_BulletUnlockCount, 132) \
+    X(UI_Achievement_BoosterUpgradeCount, 133) \
+    X(UI_Setting_SignedInAs, 134)
 SV_DECLARE_ENUM(ConstStringEnum, SV_CONST_STRING_ENUM)
 
-inline constexpr int32_t kConstStringEnumCount = 104;
+inline constexpr int32_t kConstStringEnumCount = 135;

@@ -1,6 +1,7 @@
 #include "gameplay/GamePlayManager.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -75,6 +76,7 @@ void GamePlayManager::Initialize() {
     bIsFever_ = bIsSuperPower_ = bIsReviving_ = false;
     nGameStage_ = 0;
     nNowScore_ = 0;
+    nPlayFrames_ = 0;
     nNowFever_ = 0;
     bIsWhiteFade_ = false;
     PatternsList_.reserve(rundata::AllPatterns().size());
@@ -494,6 +496,7 @@ void GamePlayManager::Vibrate() {
 }
 
 void GamePlayManager::Update() {
+    if (bIsPlaying_ && platform::Time::deltaTime() > 0 && nPlayFrames_ < INT32_MAX) ++nPlayFrames_;
     if (!bIsWhiteFade_) return;
     fFadeAlpha_ -= PlayConstants::WhiteFadePerSecond * platform::Time::deltaTime();
     if (fFadeAlpha_ <= 0) {

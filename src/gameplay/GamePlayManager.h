@@ -85,6 +85,8 @@ public:
     int32_t nNowFever() const { return nNowFever_; }
     float fTimeScale() const { return fTimeScale_; }
     int32_t nGetItemCounter() const { return nGetItemCounter_; }
+    // Frames of play in this run (paused frames left out): the leaderboard weighs a score by them.
+    int32_t nPlayFrames() const { return nPlayFrames_; }
     const CustomizeSpecPlane* PlaneSpec() const { return PlaneSpec_; }
     int32_t nPlaneBulletPower() const { return nPlaneBulletPower_; }
     int32_t nStageBG() const { return nStageBG_; }
@@ -135,6 +137,7 @@ private:
     int32_t nNowFever_ = 0;
     float fTimeScale_ = 1;
     int32_t nGetItemCounter_ = 0;
+    int32_t nPlayFrames_ = 0;
     const CustomizeSpecPlane* PlaneSpec_ = nullptr;
     int32_t nPlaneBulletPower_ = 0;
     int32_t nStageBG_ = PlayConstants::FirstMapId;

@@ -167,6 +167,22 @@ const DeploymentSettings& DeploymentSettings::Current() { return CurrentSettings
 
 void DeploymentSettings::Install(DeploymentSettings settings) { CurrentSettings() = std::move(settings); }
 
+std::map<std::string, std::string> DeploymentSettings::DefaultGameServicesIds() {
+    std::map<std::string, std::string> ids;
+    for (const char* key : {"leaderboard_score_leaderboard", "achievement_first_flight", "achievement_passionate_pilot",
+                            "achievement_talented_pilot", "achievement_valiant_flight", "achievement_epic_flight",
+                            "achievement_legendary_pilot"})
+        ids[key] = key;
+    for (const char* kind : {"explore_stage", "fever_time", "power_up", "coin_collector", "plane_collector",
+                             "bullet_collector", "boost_up"}) {
+        for (const char* grade : {"_i", "_ii", "_iii"}) {
+            const std::string key = std::string("achievement_") + kind + grade;
+            ids[key] = key;
+        }
+    }
+    return ids;
+}
+
 std::string DeploymentSettings::GameServicesId(const std::string& key) const {
     const auto it = gameServicesIds.find(key);
     return it == gameServicesIds.end() ? std::string() : it->second;

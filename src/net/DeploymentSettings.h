@@ -38,7 +38,9 @@ struct DeploymentSettings {
     std::string adsFallback = "ready";   // likewise
 
     // Game-services ids by their keys ("leaderboard_score_leaderboard", "achievement_first_flight", ...).
-    std::map<std::string, std::string> gameServicesIds;
+    // The game services are volley-server's, which knows each leaderboard and achievement by its key, so
+    // by default every key is its own id. A key mapped to "" has no id (its achievement is never unlocked).
+    std::map<std::string, std::string> gameServicesIds = DefaultGameServicesIds();
 
     // Outside pages, opened in the browser.
     std::string storePage;
@@ -69,6 +71,8 @@ struct DeploymentSettings {
     static const DeploymentSettings& Current();
     static void Install(DeploymentSettings settings);
 
+    // Every key the game uses, each mapped to itself.
+    static std::map<std::string, std::string> DefaultGameServicesIds();
     // The game-services id of a key, or empty.
     std::string GameServicesId(const std::string& key) const;
 };

@@ -693,6 +693,10 @@ void DataManager::InitializeAfterAuthenticate(const std::string& beforeID, std::
     }
     const int32_t oldIndex = userData_.GetUserData().UserIndex;
     const std::string id = UserId();
+    beforeLogin_.reset();
+    if (!beforeID.empty() && beforeID != id) {
+        beforeLogin_ = RecordBeforeLogin{userData_.GetUserData(), unsyncedId_, syncedId_, loginHandledId_, syncedIndex_};
+    }
     if (!id.empty()) SwapUnconfirmedRecord(id);
     if (!id.empty() && unsyncedId_ == id && syncedId_ == id) {
         // Changes of this same id, grown from a copy the server confirmed (played offline, or
@@ -796,6 +800,7 @@ void DataManager::FinishLogin(const std::string& beforeID, const std::string& id
         return;
     }
     auto cancel = [this]() {
+        RestoreRecordBeforeLogin();
         if (hooks_.socialSignOut) hooks_.socialSignOut();
     };
     if (hooks_.dialog) {
@@ -804,6 +809,22 @@ void DataManager::FinishLogin(const std::string& beforeID, const std::string& id
         Log::Warning("[DataManager] no dialog to ask about the account switch; keeping the signed-in record");
         confirm();
     }
+}
+
+void DataManager::RestoreRecordBeforeLogin() {
+    if (!beforeLogin_) return;
+    RecordBeforeLogin before = std::move(*beforeLogin_);
+    beforeLogin_.reset();
+    Log::Notice("[DataManager] the account switch was cancelled; the record {0} is back", before.record.UserIndex);
+    restoring_ = true;
+    userData_.UpdateUserDataFromLocal(std::move(before.record));
+    restoring_ = false;
+    unsyncedId_ = std::move(before.unsyncedId);
+    syncedId_ = std::move(before.syncedId);
+    syncedIndex_ = before.syncedIndex;
+    loginHandledId_ = std::move(before.loginHandledId);
+    SaveLocalData();
+    ShowCoins();
 }
 
 int32_t DataManager::GetDefaultLanguage() const {

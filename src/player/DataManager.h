@@ -157,7 +157,8 @@ public:
     // server copy as docs/sync.md sets out (replaced, kept with the server's own fields, or joined
     // to a record begun here), uploads again when the local record must win, then continues with
     // `callback` (not called when the player cancels an account switch, which signs out instead).
-    // Only a copy that arrived marks the id handled.
+    // Only a copy that arrived marks the id handled. When the login switches ids and the player
+    // cancels the switch, the record from before the login is put back before signing out.
     void InitializeAfterAuthenticate(const std::string& beforeID, std::function<void()> callback);
 
     int32_t GetDefaultLanguage() const;
@@ -225,6 +226,8 @@ private:
                                                  const LoginUpload& upload, bool& uploadAfter) const;
     void FinishLogin(const std::string& beforeID, const std::string& id, int32_t oldIndex, bool taken, bool uploadAfter,
                      std::function<void()> callback);
+    // Puts back the record (and what the server confirmed of it) that was in use before the login.
+    void RestoreRecordBeforeLogin();
     bool IsSkinRowUnowned(int32_t id) const;
     int32_t CountOwned(bool planes) const;
     void AddUnlockSkin(int32_t id, bool plane);
@@ -251,6 +254,14 @@ private:
     int32_t syncedIndex_ = 0;
     uint64_t recordGeneration_ = 0;
     std::string loginHandledId_;
+    // The record in use when a login that switches ids began, with its sync marks: a cancelled
+    // switch returns to exactly this, whatever the earlier id's own fetch then brings or fails to.
+    struct RecordBeforeLogin {
+        UserData record;
+        std::string unsyncedId, syncedId, loginHandledId;
+        int32_t syncedIndex = 0;
+    };
+    std::optional<RecordBeforeLogin> beforeLogin_;
     bool loading_ = false;
     bool restoring_ = false;
     // The failure to save has been reported and not yet resolved.

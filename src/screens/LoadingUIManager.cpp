@@ -15,7 +15,9 @@
 #include "screens/ScreenUtil.h"
 #include "screens/TitleUIManager.h"
 #include "screens/UIManager.h"
+#include "services/AchievementManager.h"
 #include "services/CrossPromotionManager.h"
+#include "services/SocialManager.h"
 
 namespace {
 std::function<bool()>& Reachable() {
@@ -67,15 +69,35 @@ void LoadingUIManager::Initialize() {
     const uint64_t attempt = ++attempt_;
     Log::Notice("[LoadingUIManager] Initialize");
 
-    // Game-services sign-in is not on this machine yet: every player plays as a guest, under
-    // the device's guest id, with a server token when a server answers.
-    if (DataManager* data = DataManager::Instance()) GameInstance::SetUserID(data->GetDeviceUniqueIdentifier());
+    platform::WeakRef<LoadingUIManager> self = WeakAs<LoadingUIManager>();
+    DataManager* data = DataManager::Instance();
+    if (data && !data->GetGuestLogin()) {
+        // The account of the last launch, when its session is still good; otherwise the guest.
+        SocialManager::Authenticate(
+            "Initialize",
+            [self, attempt] {
+                LoadingUIManager* loading = self.Get();
+                if (!loading || attempt != loading->attempt_) return;
+                AchievementManager::UpdateCurrentAchievementStatus(true);
+                loading->CompleteLoading();
+            },
+            [self, attempt] {
+                LoadingUIManager* loading = self.Get();
+                if (!loading || attempt != loading->attempt_) return;
+                // A player who never signed in (or whose session ran out) is a guest without being told.
+                if (!SocialManager::LastSignInResult().Quiet())
+                    NoticeUIManager::Instance()->Initialize(ConstStringEnum::UI_Notice_Fail_GooglePlay, 1,
+                                                            ConstStringEnum::UI_Notice_Title);
+                loading->CompleteLoading();
+            });
+        return;
+    }
+    if (data) GameInstance::SetUserID(data->GetDeviceUniqueIdentifier());
     if (!IsNetworkReachable()) {
         OnToken(false);
         return;
     }
     // The answer may outlive this screen (a restart): it checks that the screen is still there.
-    platform::WeakRef<LoadingUIManager> self = WeakAs<LoadingUIManager>();
     NetworkAPI::UpdateJWTToken(GameInstance::UserID(), [self, attempt](bool success) {
         LoadingUIManager* loading = self.Get();
         if (loading && attempt == loading->attempt_) loading->OnToken(success);

@@ -1,7 +1,7 @@
 #pragma once
-// The loading screen: the guest id and its server token, the server's copy of the record taking
-// the place of the local one, then the title. Without a connection it still finishes, with the
-// offline notice up over the title.
+// The loading screen: the signed-in account (the session of the last launch) or the guest id, its
+// server token, the server's copy of the record taking the place of the local one, then the title.
+// Without a connection it still finishes, with the offline notice up over the title.
 #include <functional>
 
 #include "base/Singleton.h"

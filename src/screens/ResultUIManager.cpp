@@ -21,6 +21,8 @@
 #include "screens/ScreenUtil.h"
 #include "screens/TitleUIManager.h"
 #include "screens/UIManager.h"
+#include "player/UserDataManager.h"
+#include "services/AchievementManager.h"
 #include "services/AnalyticsManager.h"
 #include "services/ShareManager.h"
 #include "services/SocialManager.h"
@@ -76,7 +78,7 @@ void ResultUIManager::Initialize() {
     } else {
         if (data) data->SaveAdventureHighScore(score);
         sound->PlaySFX(SoundManager::eSFX_ResultBest);
-        SocialManager::ReportScore(score);
+        SocialManager::ReportScore(score, ServicesRun{gm->nGameStage(), gm->nPlayFrames()});
         ShowConEffect();
         best = score;
     }
@@ -88,6 +90,10 @@ void ResultUIManager::Initialize() {
         AnalyticsManager::SendGameOver(today.nAdvGameOverCount());
         data->SaveItemCount(gm->nGetItemCounter());
     }
+    // The coin total (not the run's coins) and the stage reached.
+    if (const UserDataManager* user = UserDataManager::Instance())
+        AchievementManager::UpdateAccumulatedCoinAchievement(user->GetUserData().CoinAmount);
+    AchievementManager::UpdateBestStageAchievement(gm->nGameStage());
     Log::Notice("[ResultUIManager] Initialize stage {0} score {1} best {2}", gm->nGameStage(), score, best);
 }
 

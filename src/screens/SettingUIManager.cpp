@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/Format.h"
 #include "base/Log.h"
 #include "net/DeploymentSettings.h"
 #include "platform/Input.h"
@@ -72,10 +73,6 @@ void SettingUIManager::Awake() {
     screens::OnClick(r, "PointerFollowButton", [this] { ClickPointerFollow(); });
     screens::OnClick(r, "PauseOnFocusLossButton", [this] { ClickPauseOnFocusLoss(); });
 
-    // A guest asking for the leaderboard or achievements hears how to sign in.
-    SocialManager::SetConnectNoticeHandler([] {
-        NoticeUIManager::Instance()->Initialize(ConstStringEnum::UI_Notice_Connect_GooglePlay, 1, ConstStringEnum::UI_Notice_Title);
-    });
 }
 
 bool SettingUIManager::IsShown() const { return screens::IsShown(objSettingUI); }
@@ -206,7 +203,11 @@ void SettingUIManager::SetConnectButton(bool isConnected) {
     if (uiSocialConnect) uiSocialConnect->colour = kConnectLabelColour;
     screens::SetButtonSprites(uiSocialConnectBtn, "btn_a_light", "btn_a_light_click");
     if (auto* base = uiSocialConnectBase ? uiSocialConnectBase->GetComponent<platform::Sprite>() : nullptr) base->spriteName = "btn_a_light";
-    screens::SetText(uiSocialStatus, isConnected ? std::string() : screens::Text(ConstStringEnum::UI_Setting_Guest));
+    const GameServices* platform = SocialManager::Platform();
+    const std::string name = isConnected && platform ? platform->PlayerName() : std::string();
+    screens::SetText(uiSocialStatus, !isConnected ? screens::Text(ConstStringEnum::UI_Setting_Guest)
+                                     : name.empty() ? std::string()
+                                                    : Format(screens::Text(ConstStringEnum::UI_Setting_SignedInAs), name));
 }
 
 void SettingUIManager::ClickSocialConnect() {
@@ -218,7 +219,9 @@ void SettingUIManager::ClickSocialConnect() {
         "ClickSocialConnect", [this] { SetConnectButton(true); },
         [this] {
             SetConnectButton(false);
-            NoticeUIManager::Instance()->Initialize(ConstStringEnum::UI_Notice_Fail_GooglePlay, 1, ConstStringEnum::UI_Notice_Title);
+            // Closing the sign-in popup is the player's own choice: nothing to tell them.
+            if (!SocialManager::LastSignInResult().Quiet())
+                NoticeUIManager::Instance()->Initialize(ConstStringEnum::UI_Notice_Fail_GooglePlay, 1, ConstStringEnum::UI_Notice_Title);
         });
 }
 

@@ -22,6 +22,7 @@
 #include "screens/ScreenUtil.h"
 #include "screens/TitleUIManager.h"
 #include "screens/UIManager.h"
+#include "services/AchievementManager.h"
 #include "services/AnalyticsManager.h"
 
 namespace {
@@ -140,6 +141,7 @@ void ShopUIManager::ShowCoinGetEffect(int64_t nAddCoin) {
     StopTask(fadeTask_);
     CancelInvoke("HideCoinGetEffect");
     fadeTask_ = StartTask(CoinEffectFadeIn());
+    AchievementManager::UpdateAccumulatedCoinAchievement(nAddCoin);
     Log::Notice("[ShopUIManager] coin reward {0}", nAddCoin);
 }
 

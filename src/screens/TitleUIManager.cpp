@@ -34,6 +34,7 @@
 #include "screens/SettingUIManager.h"
 #include "screens/ShopUIManager.h"
 #include "screens/UIManager.h"
+#include "services/AchievementManager.h"
 #include "services/AnalyticsManager.h"
 #include "services/CrossPromotionManager.h"
 
@@ -464,6 +465,7 @@ void TitleUIManager::ShowCoinGetEffect(int64_t nAddCoin) {
     CancelInvoke("HideCoinGetEffect");
     coinFadeTask_ = StartTask(CoinEffectFadeIn());
     Log::Notice("[TitleUIManager] coin reward {0}", nAddCoin);
+    AchievementManager::UpdateAccumulatedCoinAchievement(nAddCoin);
 }
 
 platform::Task TitleUIManager::CoinEffectFadeIn() {

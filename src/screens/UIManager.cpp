@@ -10,6 +10,7 @@
 #include "platform/Screen.h"
 #include "platform/Widgets.h"
 #include "presentation/BGUIManager.h"
+#include "screens/AchievementUIManager.h"
 #include "screens/AndroidPermissionUIManager.h"
 #include "screens/BoosterUIManager.h"
 #include "screens/CoinUIManager.h"
@@ -18,6 +19,7 @@
 #include "screens/DetailUIManagers.h"
 #include "screens/DialogUIManager.h"
 #include "screens/LanguageUIManager.h"
+#include "screens/LeaderboardUIManager.h"
 #include "screens/LoadingUIManager.h"
 #include "screens/NoticeUIManager.h"
 #include "screens/PlayUIManager.h"
@@ -26,6 +28,7 @@
 #include "screens/ScreenUtil.h"
 #include "screens/SettingUIManager.h"
 #include "screens/ShopUIManager.h"
+#include "screens/SignInUIManager.h"
 #include "screens/TitleUIManager.h"
 #include "services/AdsManager.h"
 #include "services/CrossPromotionManager.h"
@@ -109,14 +112,16 @@ const char* UIManager::StateName(eUIState state) {
     static const char* const names[] = {"None",    "Loading", "Title",  "Playing", "Pause",
                                         "Continue", "Result", "Setting", "Language", "Custom",
                                         "Shop",    "Quit",    "Booster", "Notice",  "Dialog",
-                                        "PlaneDetail", "BulletDetail", "Permission"};
+                                        "PlaneDetail", "BulletDetail", "Permission", "SignIn",
+                                        "Leaderboard", "Achievement"};
     const auto index = static_cast<size_t>(state);
     return index < std::size(names) ? names[index] : "?";
 }
 
 bool UIManager::IsPopupState(eUIState state) {
     return state == eUIState_Notice || state == eUIState_Dialog || state == eUIState_Quit ||
-           state == eUIState_PlaneDetail || state == eUIState_BulletDetail || state == eUIState_Permission;
+           state == eUIState_PlaneDetail || state == eUIState_BulletDetail || state == eUIState_Permission ||
+           state == eUIState_SignIn || state == eUIState_Leaderboard || state == eUIState_Achievement;
 }
 
 UIManager* UIManager::Instance() {
@@ -160,6 +165,9 @@ void UIManager::InitializeFromAwake() {
         SettingUIManager::Instance();
         LanguageUIManager::Instance();
         AndroidPermissionUIManager::Instance();
+        LeaderboardUIManager::Instance();
+        AchievementUIManager::Instance();
+        SignInUIManager::Instance();
     }
     SetSafeArea();
     // The first-start notice runs the rest at once when it was answered before, else after its
@@ -184,6 +192,8 @@ void UIManager::ScreensReady() {
     PlaneDetailUIManager::Instance()->Hide();
     BulletDetailUIManager::Instance()->Hide();
     SettingUIManager::Instance()->HideRoot();
+    LeaderboardUIManager::Instance()->Hide();
+    AchievementUIManager::Instance()->Hide();
     LanguageUIManager::Instance()->Initialize();
 }
 
@@ -333,6 +343,15 @@ void UIManager::BackKeyAction() {
             break;
         case eUIState_Language:
             LanguageUIManager::Instance()->OpenSelectLang();
+            break;
+        case eUIState_SignIn:
+            SignInUIManager::Instance()->ClickCancelBtn();
+            break;
+        case eUIState_Leaderboard:
+            LeaderboardUIManager::Instance()->ClickCloseBtn();
+            break;
+        case eUIState_Achievement:
+            AchievementUIManager::Instance()->ClickCloseBtn();
             break;
     }
 }

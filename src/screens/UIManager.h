@@ -36,6 +36,11 @@ public:
         eUIState_BulletDetail,
         // The first-start notice (a popup in front of everything, before loading).
         eUIState_Permission,
+        // The account sign-in / register popup, and the game services' leaderboard and achievements
+        // (popups over the result or settings screen).
+        eUIState_SignIn,
+        eUIState_Leaderboard,
+        eUIState_Achievement,
     };
     static const char* StateName(eUIState state);
     static bool IsPopupState(eUIState state);

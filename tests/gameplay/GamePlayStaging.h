@@ -16,4 +16,5 @@ struct GamePlayStaging {
     static int32_t& nNowFever(GamePlayManager& gm) { return gm.nNowFever_; }
     static int32_t& nStageBG(GamePlayManager& gm) { return gm.nStageBG_; }
     static int32_t& nBeforeStageBG(GamePlayManager& gm) { return gm.nBeforeStageBG_; }
+    static int32_t& nPlayFrames(GamePlayManager& gm) { return gm.nPlayFrames_; }
 };

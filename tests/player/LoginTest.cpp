@@ -253,7 +253,9 @@ TEST(Login, AnotherAccountsRecordAsksBeforeItStays) {
         else cancel();
         EXPECT_EQ(continued, c.confirm);
         EXPECT_EQ(signedOut, !c.confirm);
-        EXPECT_EQ(shown, c.confirm ? std::vector<int64_t>{40} : std::vector<int64_t>{});
+        // Cancel puts back the record from before the login (the guest's, with no coins) and shows its balance.
+        EXPECT_EQ(shown, c.confirm ? std::vector<int64_t>{40} : std::vector<int64_t>{0});
+        EXPECT_EQ(player.userData.GetUserData().UserIndex, c.confirm ? 9 : 0);
     }
 }
 

@@ -114,6 +114,34 @@ const std::vector<Text>& Texts() {
         {"Shop", "Scroll/Content/CoinPage/Board/Amount", {}, {}, "x 200"},
         {"Shop", "Scroll/Content/CoinPage/Board/FreeCoinButton/Get/Free", {K::UI_Shop_Free}, {}},
         {"Shop", "Scroll/Content/CoinPage/Board/FreeCoinButton/Time/Countdown", {}, {}, "01:59:59"},
+        {"Leaderboard", "Popup/Title", {K::UI_Setting_Leaderboard}, {}},
+        {"Leaderboard", "Popup/Mine", {K::UI_Leaderboard_Mine, K::UI_Leaderboard_NoScore}, {50, 10000000}},
+        {"Leaderboard", "Popup/Status", {K::UI_GameServices_Loading, K::UI_GameServices_LoadFailed, K::UI_Leaderboard_NoScore}, {}},
+        {"Leaderboard", "Popup/Rows/Row1/Rank", {}, {}, "50"},
+        {"Leaderboard", "Popup/Rows/Row1/Name", {}, {}, "pilot_0123456789_abcdefg"},
+        {"Leaderboard", "Popup/Rows/Row1/Score", {}, {}, "10,000,000"},
+        {"Leaderboard", "Popup/Page", {}, {}, "5/5"},
+        {"Achievement", "Popup/Title", {K::UI_Setting_Achievement}, {}},
+        {"Achievement", "Popup/Count", {K::UI_Achievement_Count}, {27, 27}},
+        {"Achievement", "Popup/Status", {K::UI_GameServices_Loading, K::UI_GameServices_LoadFailed}, {}},
+        {"Achievement", "Popup/Rows/Row1/Text",
+         {K::UI_Achievement_AdventurePlayCount, K::UI_Achievement_AdventureStage, K::UI_Achievement_AdventureBestScore,
+          K::UI_Achievement_FeverTimeCount, K::UI_Achievement_ItemCollectCount, K::UI_Achievement_CoinCollectCount,
+          K::UI_Achievement_PlaneUnlockCount, K::UI_Achievement_BulletUnlockCount, K::UI_Achievement_BoosterUpgradeCount},
+         {10000000}},
+        {"Achievement", "Popup/Rows/Row1/State", {K::UI_Achievement_Done, K::UI_Achievement_NotDone}, {}},
+        {"Achievement", "Popup/Page", {}, {}, "3/3"},
+        {"SignIn", "Popup/Title", {K::UI_SignIn_Title}, {}},
+        {"SignIn", "Popup/Message",
+         {K::UI_SignIn_NameTaken, K::UI_SignIn_BadRules, K::UI_SignIn_WrongPassword, K::UI_SignIn_TooMany,
+          K::UI_SignIn_TooManyLater, K::UI_SignIn_Offline, K::UI_SignIn_Expired, K::UI_SignIn_Busy},
+         {900}},
+        {"SignIn", "Popup/NameLabel", {K::UI_SignIn_Name}, {}},
+        {"SignIn", "Popup/PasswordLabel", {K::UI_SignIn_Password}, {}},
+        {"SignIn", "Popup/Rules", {K::UI_SignIn_Rules}, {}},
+        {"SignIn", "Popup/SignInButton/Label", {K::UI_SignIn_SignIn}, {}},
+        {"SignIn", "Popup/RegisterButton/Label", {K::UI_SignIn_Register}, {}},
+        {"SignIn", "Popup/CancelButton/Label", {K::UI_Notice_Cancel}, {}},
     };
     return texts;
 }
@@ -150,7 +178,8 @@ void AddBoosterTexts(std::vector<Text>& out) {
 
 const char* const kDocuments[] = {"Title", "CommonTitle", "Play", "PlayBlack", "Continue", "Result", "Booster",
                                   "Loading", "Notice", "Dialog", "Quit", "Coin", "White",
-                                  "Custom", "PlaneDetail", "BulletDetail", "Shop"};
+                                  "Custom", "PlaneDetail", "BulletDetail", "Shop", "Leaderboard", "Achievement",
+                                  "SignIn"};
 
 struct Aspect {
     const char* name;

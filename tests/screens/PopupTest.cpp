@@ -4,6 +4,7 @@
 // front and gives the screen back. The coin counter, which would open the shop, does so only
 // between runs and never through a popup.
 #include "ScreenWorld.h"
+#include "screens/AchievementUIManager.h"
 #include "screens/AndroidPermissionUIManager.h"
 #include "screens/CoinUIManager.h"
 #include "screens/BoosterUIManager.h"
@@ -12,10 +13,13 @@
 #include "screens/DetailUIManagers.h"
 #include "screens/DialogUIManager.h"
 #include "screens/NoticeUIManager.h"
+#include "screens/LeaderboardUIManager.h"
 #include "screens/QuitUIManager.h"
 #include "screens/ResultUIManager.h"
 #include "screens/ShopUIManager.h"
+#include "screens/SignInUIManager.h"
 #include "screens/TitleUIManager.h"
+#include "services/ServerGameServices.h"
 
 using namespace screens_test;
 
@@ -77,6 +81,18 @@ const Popup kBulletDetail{"bullet detail", UIManager::eUIState_BulletDetail,
 const Popup kGiftDetail{"gift detail", UIManager::eUIState_PlaneDetail,
                         [] { PlaneDetailUIManager::Instance()->Initialize(1003, true); },
                         [] { return PlaneDetailUIManager::Instance()->Root(); }};
+
+// The game services' popups (without a server: the lists say they could not load).
+const Popup kLeaderboard{"leaderboard", UIManager::eUIState_Leaderboard, [] { LeaderboardUIManager::Instance()->Initialize(); },
+                         [] { return LeaderboardUIManager::Instance()->Root(); }};
+const Popup kAchievement{"achievements", UIManager::eUIState_Achievement, [] { AchievementUIManager::Instance()->Initialize(); },
+                         [] { return AchievementUIManager::Instance()->Root(); }};
+const Popup kSignIn{"sign-in", UIManager::eUIState_SignIn,
+                    [] {
+                        static ServerGameServices services(nullptr);
+                        SignInUIManager::Instance()->Open(services, AccountError::None);
+                    },
+                    [] { return SignInUIManager::Instance()->Root(); }};
 
 struct Screen {
     const char* name;
@@ -183,7 +199,7 @@ TEST(Popups, NothingUnderAPopupCanBePressedAndTheBackKeyClosesIt) {
              ASSERT_TRUE(w.Press("ContinueUIManager/Continue/Popup/NoThanksButton"));
              ASSERT_EQ(UIManager::eUIState_Result, w.State());
          },
-         {kNotice, kDialog}},
+         {kNotice, kDialog, kLeaderboard}},
         {"quit popup over the title",
          UIManager::eUIState_Title,
          [](ScreenWorld& w) {
@@ -216,7 +232,7 @@ TEST(Popups, NothingUnderAPopupCanBePressedAndTheBackKeyClosesIt) {
              ASSERT_TRUE(w.Press("TitleUIManager/Title/SettingButton"));
              ASSERT_EQ(UIManager::eUIState_Setting, w.State());
          },
-         {kNotice, kDialog}},
+         {kNotice, kDialog, kSignIn, kLeaderboard, kAchievement}},
         {"language list",
          UIManager::eUIState_Language,
          [](ScreenWorld& w) {

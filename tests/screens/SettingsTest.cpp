@@ -138,12 +138,13 @@ TEST(Settings, ChoicesSurviveARestart) {
     std::filesystem::remove_all(data, ec);
 }
 
-TEST(Settings, AGuestGetsTheSignInFailureAndTheConnectNotice) {
+TEST(Settings, OfflineAGuestGetsTheSignInFailureAndTheConnectNotice) {
     ScreenWorld world;
     ToSettings(world);
     if (HasFatalFailure()) return;
     EXPECT_EQ(LabelText(std::string(kSetting) + "ConnectButton/Label"), "Sign In");
     EXPECT_EQ(LabelText(std::string(kSetting) + "SocialStatus"), "Playing as a guest");
+    // Without a server there are no game services: sign-in fails at once, with the notice.
     const struct {
         const char* button;
         ConstStringEnum notice;
