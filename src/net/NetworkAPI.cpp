@@ -1,5 +1,7 @@
 #include "net/NetworkAPI.h"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 #include "base/Format.h"
@@ -225,30 +227,44 @@ void NetworkAPI::AdsFinished(const std::string& id, int32_t adsType, bool isRewa
 }
 
 void NetworkAPI::RegisterAccount(const std::string& name, const std::string& password,
-                                 ValueCallback<std::string> callback) {
+                                 AccountCallback<std::string> callback) {
     RequestContent body = RequestContent::object();
     body["name"] = name;
     body["password"] = password;
-    SendForValue<std::string>(GameServicesPath("account") + "/register", HttpMethod::Post, std::move(body),
-                              std::move(callback));
+    SendForAccount<std::string>(GameServicesPath("account") + "/register", std::move(body), std::move(callback));
 }
 
 void NetworkAPI::SignInAccount(const std::string& name, const std::string& password,
-                               ValueCallback<AccountSession> callback, bool installToken) {
+                               AccountCallback<AccountSession> callback, bool installToken) {
     RequestContent body = RequestContent::object();
     body["name"] = name;
     body["password"] = password;
-    SendForValue<AccountSession>(GameServicesPath("account") + "/signin", HttpMethod::Post, std::move(body),
-                                 [callback = std::move(callback), installToken](std::optional<AccountSession> session,
-                                                                                int32_t status) {
-                                     if (session && session->token.empty()) session.reset();
-                                     if (session && installToken) {
-                                         SetJWTToken(session->token);
-                                         // Renewed only by signing in again.
-                                         Client().SetTokenRenewalPath({});
-                                     }
-                                     if (callback) callback(std::move(session), status);
-                                 });
+    SendForAccount<AccountSession>(
+        GameServicesPath("account") + "/signin", std::move(body),
+        [callback = std::move(callback), installToken](std::optional<AccountSession> session, int32_t status,
+                                                       int32_t retryAfterSeconds) {
+            if (session && session->token.empty()) session.reset();
+            if (session && installToken) {
+                SetJWTToken(session->token);
+                // Renewed only by signing in again.
+                Client().SetTokenRenewalPath({});
+            }
+            if (callback) callback(std::move(session), status, retryAfterSeconds);
+        });
+}
+
+int32_t NetworkAPI::RetryAfterSeconds(const ResponseHeaders& headers) {
+    constexpr int64_t kDay = 24 * 60 * 60;
+    for (const auto& [name, value] : headers) {
+        if (name.size() != 11 || !std::equal(name.begin(), name.end(), "retry-after",
+                                             [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+            continue;
+        int64_t seconds = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+        if (error != std::errc() || end != value.data() + value.size() || seconds <= 0) return 0;
+        return static_cast<int32_t>(std::min(seconds, kDay));
+    }
+    return 0;
 }
 
 void NetworkAPI::PostLeaderboardScore(const std::string& board, const std::string& id, int64_t score, int32_t stage,

@@ -88,13 +88,19 @@ public:
     // (nullopt on failure) and the status (200 on success). A refusal is not sent again.
     template <typename T>
     using ValueCallback = std::function<void(std::optional<T>, int32_t status)>;
+    // Register and sign in also get the wait a 429 named in its Retry-After (seconds; 0 = none named).
+    template <typename T>
+    using AccountCallback = std::function<void(std::optional<T>, int32_t status, int32_t retryAfterSeconds)>;
     // The new account's id. 400 bad name or password, 409 name taken, 429 too many.
-    static void RegisterAccount(const std::string& name, const std::string& password, ValueCallback<std::string> callback);
-    // 401 wrong name or password, 429 too many failures (the message names the wait). With
-    // installToken the session's token is used for every later request; an account's token is
-    // never renewed through the token path, so a later 401 reaches the caller, who signs in again.
+    static void RegisterAccount(const std::string& name, const std::string& password, AccountCallback<std::string> callback);
+    // 401 wrong name or password, 429 too many failures. With installToken the session's token is
+    // used for every later request; an account's token is never renewed through the token path, so
+    // a later 401 reaches the caller, who signs in again.
     static void SignInAccount(const std::string& name, const std::string& password,
-                              ValueCallback<AccountSession> callback, bool installToken = false);
+                              AccountCallback<AccountSession> callback, bool installToken = false);
+    // The seconds a Retry-After header names (a number of seconds, as the game server sends it); 0 when
+    // there is none or it is not a number. At most a day: a longer wait is shown as a day.
+    static int32_t RetryAfterSeconds(const ResponseHeaders& headers);
     // Needs the token of `id` (an account). Answers the standing after the post. `frames` is the
     // run's length in sixtieths of a second of real time (not the frames drawn, which depend on the
     // display): the server refuses (400) a score no run that long can make.
@@ -171,6 +177,21 @@ private:
             },
             [callback](int32_t status) {
                 if (callback) callback(std::nullopt, status);
+            },
+            RetryPolicy::TransportOnly);
+    }
+    // Like SendForValue, with the wait a refusal's Retry-After names.
+    template <typename T>
+    static void SendForAccount(const std::string& path, std::optional<RequestContent> content, AccountCallback<T> callback) {
+        Client().Request(
+            path, HttpMethod::Post, std::move(content),
+            [callback = std::move(callback)](int32_t status, const std::string& text, const ResponseHeaders& headers) {
+                if (status < 200 || status >= 300) {
+                    DefaultFailOver(status, text, {});
+                    if (callback) callback(std::nullopt, status, RetryAfterSeconds(headers));
+                    return;
+                }
+                if (callback) callback(GetReturnValue<T>(text), 200, 0);
             },
             RetryPolicy::TransportOnly);
     }

@@ -32,14 +32,17 @@ bool ServerGameServices::PasswordFollowsRules(const std::string& password) {
     return password.size() >= kPasswordMin && password.size() <= kPasswordMax;
 }
 
-SignInResult ServerGameServices::Refusal(int32_t status, bool registering) {
+SignInResult ServerGameServices::Refusal(int32_t status, bool registering, int32_t retryAfterSeconds) {
     SignInResult result;
     result.error = Format("status {0}", status);
     switch (status) {
     case 400: result.reason = AccountError::BadRules; break;
     case 401: result.reason = AccountError::WrongPassword; break;
     case 409: result.reason = registering ? AccountError::NameTaken : AccountError::BadRules; break;
-    case 429: result.reason = AccountError::TooManyAttempts; break;
+    case 429:
+        result.reason = AccountError::TooManyAttempts;
+        result.retrySeconds = retryAfterSeconds;
+        break;
     default: result.reason = AccountError::Offline; break;
     }
     return result;
@@ -160,11 +163,11 @@ void ServerGameServices::SubmitSignIn(const std::string& name, const std::string
     }
     busy_ = true;
     const uint64_t generation = generation_;
-    NetworkAPI::SignInAccount(name, password, [this, generation](std::optional<AccountSession> session, int32_t status) {
+    NetworkAPI::SignInAccount(name, password, [this, generation](std::optional<AccountSession> session, int32_t status, int32_t retryAfterSeconds) {
         if (generation != generation_ || !pending_) return;
         busy_ = false;
         if (!session || session->id.empty() || session->token.empty()) {
-            SignInResult refusal = Refusal(session ? 0 : status, false);
+            SignInResult refusal = Refusal(session ? 0 : status, false, retryAfterSeconds);
             Log::Notice("[GameServices] sign-in refused: {0}", refusal.error);
             if (prompt_.showError) prompt_.showError(refusal);
             return;
@@ -189,11 +192,12 @@ void ServerGameServices::SubmitRegister(const std::string& name, const std::stri
     }
     busy_ = true;
     const uint64_t generation = generation_;
-    NetworkAPI::RegisterAccount(name, password, [this, generation, name, password](std::optional<std::string> id, int32_t status) {
+    NetworkAPI::RegisterAccount(name, password, [this, generation, name, password](std::optional<std::string> id, int32_t status,
+                                                                                 int32_t retryAfterSeconds) {
         if (generation != generation_ || !pending_) return;
         busy_ = false;
         if (!id || id->empty()) {
-            SignInResult refusal = Refusal(id ? 0 : status, true);
+            SignInResult refusal = Refusal(id ? 0 : status, true, retryAfterSeconds);
             Log::Notice("[GameServices] register refused: {0}", refusal.error);
             if (prompt_.showError) prompt_.showError(refusal);
             return;

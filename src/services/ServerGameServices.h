@@ -53,7 +53,7 @@ public:
     bool Busy() const { return busy_; }
 
     // The refusal a server status stands for (0 = no answer).
-    static SignInResult Refusal(int32_t status, bool registering);
+    static SignInResult Refusal(int32_t status, bool registering, int32_t retryAfterSeconds = 0);
     // The name and password rules, checked before anything is sent.
     static bool NameFollowsRules(const std::string& name);
     static bool PasswordFollowsRules(const std::string& password);

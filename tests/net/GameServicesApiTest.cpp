@@ -41,10 +41,15 @@ protected:
     }
     static std::pair<std::optional<AccountSession>, int32_t> SignIn(const std::string& name, const std::string& password,
                                                                     bool install = false) {
-        return Wait<AccountSession>([&](auto done) { NetworkAPI::SignInAccount(name, password, done, install); });
+        return Wait<AccountSession>([&](auto done) {
+            NetworkAPI::SignInAccount(name, password, [done](std::optional<AccountSession> s, int32_t status, int32_t) { done(std::move(s), status); },
+                                      install);
+        });
     }
     static std::pair<std::optional<std::string>, int32_t> Register(const std::string& name, const std::string& password) {
-        return Wait<std::string>([&](auto done) { NetworkAPI::RegisterAccount(name, password, done); });
+        return Wait<std::string>([&](auto done) {
+            NetworkAPI::RegisterAccount(name, password, [done](std::optional<std::string> id, int32_t status, int32_t) { done(std::move(id), status); });
+        });
     }
 
     TempDir dir;
@@ -113,7 +118,33 @@ TEST_F(GameServicesApiTest, RefusalsReachTheCallerOnceAndAreNotSentAgain) {
     EXPECT_TRUE(SignIn("Alice", "correct horse").first.has_value());
     EXPECT_FALSE(NetworkAPI::HasJWTToken()) << "a sign-in without installToken installed the token";
     for (int i = 0; i < 5; ++i) SignIn("Alice", "wrong horse");
-    EXPECT_EQ(SignIn("Alice", "correct horse").second, 429);
+    // Locked: even the right password is refused, with the wait the server names (its first lock is 30 s),
+    // which the sign-in popup shows.
+    std::optional<std::pair<int32_t, int32_t>> locked;
+    NetworkAPI::SignInAccount("Alice", "correct horse", [&](std::optional<AccountSession>, int32_t status, int32_t wait) {
+        locked.emplace(status, wait);
+    });
+    nettest::Pump(NetworkAPI::Client(), [&] { return locked.has_value(); }, 1.0 / 60, 60);
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(locked->first, 429);
+    EXPECT_GT(locked->second, 0);
+    EXPECT_LE(locked->second, 30);
+}
+
+TEST(RetryAfter, OnlyAWholeNumberOfSecondsIsAWait) {
+    const struct {
+        ResponseHeaders headers;
+        int32_t seconds;
+    } cases[] = {
+        {{{"Retry-After", "30"}}, 30},
+        {{{"retry-after", "7"}}, 7},
+        {{{"Retry-After", "999999999"}}, 24 * 60 * 60},
+        {{{"Retry-After", "Wed, 21 Oct 2026 07:28:00 GMT"}}, 0},
+        {{{"Retry-After", "-5"}}, 0},
+        {{{"Retry-After", "12s"}}, 0},
+        {{}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NetworkAPI::RetryAfterSeconds(c.headers), c.seconds) << testing::PrintToString(c.headers);
 }
 
 TEST_F(GameServicesApiTest, AnAccountIdGetsNoTokenFromTheTokenPathAndGuestsStillDo) {

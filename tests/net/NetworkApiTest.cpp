@@ -133,8 +133,14 @@ TEST_F(NetworkApiTest, GameServicesCallsBuildTheirPathsAndBodiesAndReadTheirAnsw
             statuses.push_back(status);
         };
     };
-    NetworkAPI::RegisterAccount("Al", "pass word", keep(id));
-    NetworkAPI::SignInAccount("Al", "pass word", keep(session), true);
+    const auto keepAccount = [&](auto& out) {
+        return [&](auto value, int32_t status, int32_t) {
+            out = std::move(value);
+            statuses.push_back(status);
+        };
+    };
+    NetworkAPI::RegisterAccount("Al", "pass word", keepAccount(id));
+    NetworkAPI::SignInAccount("Al", "pass word", keepAccount(session), true);
     NetworkAPI::PostLeaderboardScore("b/1", "acc_x y", 900, 4, 3600, keep(posted));
     NetworkAPI::GetLeaderboardTop("b/1", 50, keep(top));
     NetworkAPI::GetLeaderboardRank("b/1", "acc_x y", keep(rank));
@@ -183,7 +189,7 @@ TEST_F(NetworkApiTest, AnswersWithMissingOrMistypedMembersAreFailures) {
     answers["/achievement/K815/acc_A"] = R"([{"id":"k","completed":1}])";
     std::vector<std::pair<bool, int32_t>> results;
     const auto keep = [&](auto value, int32_t status) { results.emplace_back(value.has_value(), status); };
-    NetworkAPI::SignInAccount("Al", "pass word", keep, true);
+    NetworkAPI::SignInAccount("Al", "pass word", [&](auto value, int32_t status, int32_t) { keep(std::move(value), status); }, true);
     NetworkAPI::GetLeaderboardRank("b", "acc_A", keep);
     NetworkAPI::GetAchievements("acc_A", keep);
     Pump();

@@ -108,8 +108,8 @@ bool SettledAfterSignIn(ScreenWorld& world) {
 // A registered account straight through the client, with its token installed.
 AccountSession RegisterDirectly(ScreenWorld& world, const std::string& name, const std::string& password) {
     std::optional<AccountSession> session;
-    NetworkAPI::RegisterAccount(name, password, [](std::optional<std::string>, int32_t) {});
-    NetworkAPI::SignInAccount(name, password, [&](std::optional<AccountSession> s, int32_t) { session = s; }, true);
+    NetworkAPI::RegisterAccount(name, password, [](std::optional<std::string>, int32_t, int32_t) {});
+    NetworkAPI::SignInAccount(name, password, [&](std::optional<AccountSession> s, int32_t, int32_t) { session = s; }, true);
     EXPECT_TRUE(world.AdvanceUntil([&] { return session.has_value(); }, 60 * 20)) << name;
     return session.value_or(AccountSession{});
 }
@@ -173,6 +173,29 @@ TEST(GameServices, RegisterRefusalsThenTheAccountIsTheUserIdAndSignOutReturnsToT
         EXPECT_EQ(UIManager::eUIState_Setting, world.State()) << "cancelling is not a failure to tell about";
         EXPECT_EQ(guestId, GameInstance::UserID());
     }
+
+    // Repeated failures lock the name for a while; the popup names the wait the server gave.
+    AccountError shownError = AccountError::WrongPassword;
+    for (int tries = 0; tries < 8 && shownError == AccountError::WrongPassword; ++tries) {
+        SignInFromSettings(world, "taken_name", "a guess " + std::to_string(tries), "SignInButton");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(SettledAfterSignIn(world));
+        shownError = SignInUIManager::Instance()->ShownError();
+        ASSERT_TRUE(world.Press(std::string(kSignIn) + "CancelButton"));
+        ASSERT_TRUE(Idle(world));
+    }
+    ASSERT_EQ(AccountError::TooManyAttempts, shownError);
+    SignInFromSettings(world, "taken_name", "a password 1", "SignInButton");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(SettledAfterSignIn(world));
+    const std::string shown = SignInUIManager::Instance()->MessageText();
+    const std::string before = "Too many tries. Try again in ", after = " seconds.";
+    ASSERT_TRUE(shown.starts_with(before) && shown.ends_with(after)) << "even the right password waits: " << shown;
+    const std::string wait = shown.substr(before.size(), shown.size() - before.size() - after.size());
+    EXPECT_TRUE(!wait.empty() && wait.find_first_not_of("0123456789") == std::string::npos) << shown;
+    EXPECT_FALSE(SocialManager::IsConnected());
+    ASSERT_TRUE(world.Press(std::string(kSignIn) + "CancelButton"));
+    ASSERT_TRUE(Idle(world));
 
     const std::string password = "correct horse 42";
     SignInFromSettings(world, "ace_pilot", password, "RegisterButton");
