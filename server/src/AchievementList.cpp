@@ -1,30 +1,16 @@
 #include "AchievementList.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
-#include "data/CSVReader.h"
+#include "DataTables.h"
 #include "data/records/AchievementSpec.h"
 
 namespace volleyserver {
 
 AchievementList AchievementList::Load(const std::filesystem::path& resourcesDir, std::string& problem) {
     const std::filesystem::path file = resourcesDir / "AchievementSpec_Data.csv";
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        problem = "cannot read " + file.string();
-        return AchievementList();
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string content = text.str();
-    CSVReader<AchievementSpec> reader(file.string(), std::string_view(content));
-    const std::optional<std::vector<AchievementSpec>> rows = reader.ReadCSV();
-    if (!rows) {
-        problem = reader.FailureText();
-        return AchievementList();
-    }
+    const std::optional<std::vector<AchievementSpec>> rows = ReadTable<AchievementSpec>(file, problem);
+    if (!rows) return AchievementList();
     std::vector<std::string> keys;
     for (const AchievementSpec& row : *rows)
         if (!row.GoogleAchievementID.empty() &&

@@ -7,7 +7,7 @@
 #include <optional>
 #include <sstream>
 
-#include "data/CSVReader.h"
+#include "DataTables.h"
 #include "data/PatternReader.h"
 #include "data/records/BoosterSpec.h"
 #include "data/records/StageSpec.h"
@@ -24,26 +24,14 @@ constexpr double FramesPerSecond = 60;
 constexpr int32_t IceBlockId = 7, FireBlockId = 8;
 constexpr int32_t FeverItemId = 6;
 
-std::optional<std::string> ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
+// A table that must have rows.
 template <typename Row>
-std::optional<std::vector<Row>> ReadTable(const std::filesystem::path& file, std::string& problem) {
-    const std::optional<std::string> text = ReadFile(file);
-    if (!text) {
-        problem = "cannot read " + file.string();
+std::optional<std::vector<Row>> ReadRows(const std::filesystem::path& file, std::string& problem) {
+    std::optional<std::vector<Row>> rows = ReadTable<Row>(file, problem);
+    if (rows && rows->empty()) {
+        problem = file.string() + " has no rows";
         return std::nullopt;
     }
-    CSVReader<Row> reader(file.string(), std::string_view(*text));
-    std::optional<std::vector<Row>> rows = reader.ReadCSV();
-    if (!rows) problem = reader.FailureText();
-    else if (rows->empty()) problem = file.string() + " has no rows";
-    if (!rows || rows->empty()) return std::nullopt;
     return rows;
 }
 
@@ -66,13 +54,13 @@ std::string Figure(double value) {
 }  // namespace
 
 ScoreLimits ScoreLimits::Load(const std::filesystem::path& resourcesDir, std::string& problem) {
-    const auto stages = ReadTable<StageSpec>(resourcesDir / "StageSpec_Data.csv", problem);
+    const auto stages = ReadRows<StageSpec>(resourcesDir / "StageSpec_Data.csv", problem);
     if (!stages) return ScoreLimits();
-    const auto items = ReadTable<StageSpecItem>(resourcesDir / "StageSpec_Item.csv", problem);
+    const auto items = ReadRows<StageSpecItem>(resourcesDir / "StageSpec_Item.csv", problem);
     if (!items) return ScoreLimits();
-    const auto blocks = ReadTable<StageSpecBlock>(resourcesDir / "StageSpec_Block.csv", problem);
+    const auto blocks = ReadRows<StageSpecBlock>(resourcesDir / "StageSpec_Block.csv", problem);
     if (!blocks) return ScoreLimits();
-    const auto boosters = ReadTable<BoosterSpec>(resourcesDir / "CustomizeSpec_Booster.csv", problem);
+    const auto boosters = ReadRows<BoosterSpec>(resourcesDir / "CustomizeSpec_Booster.csv", problem);
     if (!boosters) return ScoreLimits();
 
     Figures f;
@@ -123,7 +111,7 @@ ScoreLimits ScoreLimits::Load(const std::filesystem::path& resourcesDir, std::st
         return ScoreLimits();
     }
     for (const std::filesystem::path& file : files) {
-        const std::optional<std::string> text = ReadFile(file);
+        const std::optional<std::string> text = ReadDataFile(file);
         if (!text) {
             problem = "cannot read " + file.string();
             return ScoreLimits();

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/CSVReader.h"
+#include "DataTables.h"
 #include "data/records/CustomizeSpecBullet.h"
 #include "data/records/CustomizeSpecPlane.h"
 
@@ -12,28 +12,11 @@ namespace volleyserver {
 
 namespace {
 
-std::optional<std::string> ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 template <typename Row>
 bool AddTable(const std::filesystem::path& file, std::set<int32_t>& known, std::vector<int32_t>& offerable,
               std::string& problem) {
-    const std::optional<std::string> text = ReadFile(file);
-    if (!text) {
-        problem = "cannot read " + file.string();
-        return false;
-    }
-    CSVReader<Row> reader(file.string(), std::string_view(*text));
-    const std::optional<std::vector<Row>> rows = reader.ReadCSV();
-    if (!rows) {
-        problem = reader.FailureText();
-        return false;
-    }
+    const std::optional<std::vector<Row>> rows = ReadTable<Row>(file, problem);
+    if (!rows) return false;
     for (const Row& row : *rows) {
         known.insert(row.UniqueID);
         const bool ownedFromStart = row.IsDefault || row.IsVIP || row.CostType == CostType::Cash;
