@@ -13,6 +13,7 @@
 #include "gameplay/PlayPlane.h"
 #include "platform/Resources.h"
 #include "platform/Scene.h"
+#include "platform/TextMeasure.h"
 #include "platform/Time.h"
 #include "platform/Widgets.h"
 #include "player/DataManager.h"
@@ -29,6 +30,7 @@
 
 namespace {
 constexpr double kItemTextSeconds = 1.2;
+constexpr float kItemPlatePadding = 64;  // layout units of plate beside the text, both sides together
 constexpr double kBoosterShowSeconds = 1.5;
 constexpr float kStageTextAnimScale = 1.3f;
 constexpr float kStageTextAnimSeconds = 0.06f;
@@ -59,6 +61,7 @@ void PlayUIManager::Awake() {
     uiFeverIconGauge = screens::SpriteAt(r, "FeverGauge/Icon");
     objItemGetText = screens::Child(r, "ItemGetText");
     uiItemGetText = screens::LabelAt(r, "ItemGetText");
+    uiItemGetPlate = screens::SpriteAt(r, "ItemGetText/Plate");
     objFeverEffect = screens::Child(r, "FeverEffect");
     objPause = screens::Child(r, "Pause");
     objGuide = screens::Child(r, "Guide");
@@ -261,6 +264,12 @@ void PlayUIManager::ShowItemText(int32_t id, float value) {
         case 6: text = Format(screens::Text(ConstStringEnum::UI_ItemGet_Fever), value); break;
         case 9: text = Format(screens::Text(ConstStringEnum::UI_ItemGet_Score), value); break;
         default: break;
+    }
+    // A dark plate as wide as the text keeps it readable over bright maps and blocks.
+    if (uiItemGetPlate && uiItemGetText) {
+        platform::GetTextMeasure().Boundaries(text, uiItemGetText->fontSize, uiItemGetText->bold, textBoundaries_);
+        const float width = textBoundaries_.empty() ? 0.0f : textBoundaries_.back();
+        uiItemGetPlate->size.x = std::min(width + kItemPlatePadding, uiItemGetText->size.x);
     }
     screens::SetText(uiItemGetText, std::move(text));
     screens::Show(objItemGetText, true);

@@ -6,6 +6,7 @@
 // IPlayScreen; a crash hands over to the continue offer or the result screen.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/Singleton.h"
 #include "gameplay/PlayScreen.h"
@@ -112,6 +113,8 @@ private:
     platform::Sprite* uiFeverIconGauge = nullptr;
     platform::GameObject* objItemGetText = nullptr;
     platform::Label* uiItemGetText = nullptr;
+    platform::Sprite* uiItemGetPlate = nullptr;  // sized to the text each time it shows
+    std::vector<float> textBoundaries_;          // reused by the plate's measurement
     platform::GameObject* objFeverEffect = nullptr;
     platform::GameObject* objPause = nullptr;
     platform::GameObject* objGuide = nullptr;
