@@ -139,7 +139,8 @@
     X(UI_Achievement_PlaneUnlockCount, 131) \
     X(UI_Achievement_BulletUnlockCount, 132) \
     X(UI_Achievement_BoosterUpgradeCount, 133) \
-    X(UI_Setting_SignedInAs, 134)
+    X(UI_Setting_SignedInAs, 134) \
+    X(UI_SignIn_TooManyMinutes, 135)
 SV_DECLARE_ENUM(ConstStringEnum, SV_CONST_STRING_ENUM)
 
-inline constexpr int32_t kConstStringEnumCount = 135;
+inline constexpr int32_t kConstStringEnumCount = 136;

@@ -14,13 +14,18 @@ constexpr const char* kPasswordField = "Popup/PasswordField";
 constexpr platform::Color kErrorColour{0.69f, 0.23f, 0.18f, 1.0f};  // #B03A2E, readable on the white body
 constexpr platform::Color kInfoColour{0.15f, 0.25f, 0.37f, 1.0f};
 
+// Waits this long or longer are told in minutes ("3600 seconds" reads badly).
+constexpr int32_t kMinutesFromSeconds = 120;
+
 ConstStringEnum RefusalText(const SignInResult& refusal) {
     switch (refusal.reason) {
     case AccountError::NameTaken: return ConstStringEnum::UI_SignIn_NameTaken;
     case AccountError::BadRules: return ConstStringEnum::UI_SignIn_BadRules;
     case AccountError::WrongPassword: return ConstStringEnum::UI_SignIn_WrongPassword;
     case AccountError::TooManyAttempts:
-        return refusal.retrySeconds > 0 ? ConstStringEnum::UI_SignIn_TooMany : ConstStringEnum::UI_SignIn_TooManyLater;
+        if (refusal.retrySeconds <= 0) return ConstStringEnum::UI_SignIn_TooManyLater;
+        return refusal.retrySeconds < kMinutesFromSeconds ? ConstStringEnum::UI_SignIn_TooMany
+                                                          : ConstStringEnum::UI_SignIn_TooManyMinutes;
     case AccountError::Expired: return ConstStringEnum::UI_SignIn_Expired;
     default: return ConstStringEnum::UI_SignIn_Offline;
     }
@@ -66,11 +71,18 @@ void SignInUIManager::Open(ServerGameServices& services, AccountError why) {
     Log::Notice("[SignInUIManager] Open");
 }
 
+std::string SignInUIManager::RefusalMessage(const SignInResult& refusal) {
+    const ConstStringEnum key = RefusalText(refusal);
+    if (key == ConstStringEnum::UI_SignIn_TooMany) return Format(screens::Text(key), refusal.retrySeconds);
+    // Rounded up: a player told "1 minute" who comes back after 59 seconds would be refused again.
+    if (key == ConstStringEnum::UI_SignIn_TooManyMinutes) return Format(screens::Text(key), (refusal.retrySeconds + 59) / 60);
+    return screens::Text(key);
+}
+
 void SignInUIManager::ShowRefusal(const SignInResult& refusal) {
     if (!IsShown()) return;
     shownError_ = refusal.reason;
-    const ConstStringEnum key = RefusalText(refusal);
-    ShowMessage(key == ConstStringEnum::UI_SignIn_TooMany ? Format(screens::Text(key), refusal.retrySeconds) : screens::Text(key), true);
+    ShowMessage(RefusalMessage(refusal), true);
     // The password is typed again after every refusal.
     SetFields(Name(), std::string());
 }

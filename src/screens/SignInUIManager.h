@@ -17,6 +17,8 @@ public:
     // Opens with empty fields for `services`' pending sign-in; `why` Expired says the session ran out.
     void Open(ServerGameServices& services, AccountError why);
     void ShowRefusal(const SignInResult& refusal);
+    // What the popup says of a refusal, in the player's language (a long wait in minutes, rounded up).
+    static std::string RefusalMessage(const SignInResult& refusal);
     // Closes without answering the sign-in (the services answer it).
     void Close();
 

@@ -320,14 +320,15 @@ TEST(RecordTypes, EveryFieldIsReachableByName) {
 TEST(RecordTypes, ConstStringEnumIsNumberedInOrder) {
     const EnumInfo& info = EnumTraits<ConstStringEnum>::Info;
     ASSERT_EQ(size_t(kConstStringEnumCount), info.members.size());
-    ASSERT_EQ(135, kConstStringEnumCount);
+    ASSERT_EQ(136, kConstStringEnumCount);
     for (size_t i = 0; i < info.members.size(); ++i) EXPECT_EQ(int32_t(i), info.members[i].value);
     EXPECT_EQ("UI_Play", EnumName(ConstStringEnum::UI_Play));
     EXPECT_EQ("UI_Booster_Msg_02", info.NameOf(55));
     EXPECT_EQ("UI_AndroidPermission_Cancel", info.NameOf(91));
     EXPECT_EQ("UI_Notice_Fail_Save", info.NameOf(92));
     EXPECT_EQ("UI_Setting_SignedInAs", info.NameOf(134));
-    EXPECT_EQ("", info.NameOf(135));
+    EXPECT_EQ("UI_SignIn_TooManyMinutes", info.NameOf(135));
+    EXPECT_EQ("", info.NameOf(136));
     EXPECT_EQ(-1, EnumTraits<AchievementType>::Info.ValueOf("None").value());
 }
 

@@ -565,3 +565,27 @@ TEST(GameServices, ATokenTheServerNoLongerTakesAsksThePlayerToSignInAgain) {
     ASSERT_TRUE(Idle(world));
     EXPECT_EQ(1, CountLogged(world, "ReportScore Success")) << "the new token is taken";
 }
+
+// A lock's wait as the popup tells it: seconds while short, then whole minutes rounded up (a player told
+// "2 minutes" must not be refused again when coming back on time); no named wait is "a few minutes".
+TEST(GameServices, ALockIsToldInSecondsOrInMinutesRoundedUp) {
+    ScreenWorld world;
+    world.WaitForTitle();
+    const struct {
+        int32_t seconds;
+        const char* text;
+    } cases[] = {
+        {30, "Too many tries. Try again in 30 seconds."},
+        {119, "Too many tries. Try again in 119 seconds."},
+        {120, "Too many tries. Try again in 2 minutes."},
+        {121, "Too many tries. Try again in 3 minutes."},
+        {3600, "Too many tries. Try again in 60 minutes."},
+        {0, "Too many tries. Try again in a few minutes."},
+    };
+    for (const auto& c : cases) {
+        SignInResult refusal;
+        refusal.reason = AccountError::TooManyAttempts;
+        refusal.retrySeconds = c.seconds;
+        EXPECT_EQ(c.text, SignInUIManager::RefusalMessage(refusal)) << c.seconds;
+    }
+}
