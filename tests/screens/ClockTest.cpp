@@ -8,7 +8,8 @@
 using namespace screens_test;
 
 namespace {
-std::string LabelText(const char* path) {
+// A label under the title's root (found there even while hidden).
+std::string TitleLabelText(const char* path) {
     return TitleUIManager::Instance()->Root()->FindChild(path)->GetComponent<platform::Label>()->text;
 }
 bool Shown(const char* path) { return TitleUIManager::Instance()->Root()->FindChild(path)->activeSelf(); }
@@ -35,18 +36,18 @@ TEST(TimedRewards, FreeCoinsCountDownAcrossLaunchesAndTheOfflineRewardIsPaidOnce
         ToTitle(world);
         EXPECT_FALSE(TitleUIManager::Instance()->IsOfflinePopupShown()) << "a first launch has been away from nothing";
         ASSERT_TRUE(Shown("FreeCoinButton/Get"));
-        EXPECT_EQ("100", LabelText("FreeCoinButton/Get/Amount"));
+        EXPECT_EQ("100", TitleLabelText("FreeCoinButton/Get/Amount"));
         ASSERT_TRUE(world.Press("TitleUIManager/Title/FreeCoinButton"));
         ASSERT_TRUE(AdsManager::IsShowingAd());
         ASSERT_TRUE(world.AdvanceUntil([&] { return world.Coins() == 100; }, 200));
         EXPECT_TRUE(Shown("FreeCoinButton/Time"));
         EXPECT_FALSE(Shown("FreeCoinButton/Get"));
-        EXPECT_EQ("02:00:00", LabelText("FreeCoinButton/Time/Countdown"));
+        EXPECT_EQ("02:00:00", TitleLabelText("FreeCoinButton/Time/Countdown"));
         // Refreshed once a second.
         world.Advance(50);
-        EXPECT_EQ("02:00:00", LabelText("FreeCoinButton/Time/Countdown"));
-        EXPECT_TRUE(world.AdvanceUntil([] { return LabelText("FreeCoinButton/Time/Countdown") != "02:00:00"; }, 20));
-        EXPECT_EQ(0u, LabelText("FreeCoinButton/Time/Countdown").find("01:59:5"));
+        EXPECT_EQ("02:00:00", TitleLabelText("FreeCoinButton/Time/Countdown"));
+        EXPECT_TRUE(world.AdvanceUntil([] { return TitleLabelText("FreeCoinButton/Time/Countdown") != "02:00:00"; }, 20));
+        EXPECT_EQ(0u, TitleLabelText("FreeCoinButton/Time/Countdown").find("01:59:5"));
         // Cooling down, the button gives nothing.
         world.Press("TitleUIManager/Title/FreeCoinButton");
         world.Advance(120);
@@ -61,9 +62,9 @@ TEST(TimedRewards, FreeCoinsCountDownAcrossLaunchesAndTheOfflineRewardIsPaidOnce
         ASSERT_TRUE(TitleUIManager::Instance()->IsOfflinePopupShown())
             << StoredRecord(world.DataDir())->ToJson() << " now " << FormatIso8601Utc(TimeManager::Now());
         EXPECT_EQ(60, TitleUIManager::Instance()->nOffLineRewardCoin) << "three whole half hours";
-        EXPECT_EQ("60", LabelText("OfflineReward/Coins"));
-        EXPECT_EQ("120", LabelText("OfflineReward/CoinsRatio"));
-        EXPECT_EQ(0u, LabelText("FreeCoinButton/Time/Countdown").find("00:25:0")) << LabelText("FreeCoinButton/Time/Countdown");
+        EXPECT_EQ("60", TitleLabelText("OfflineReward/Coins"));
+        EXPECT_EQ("120", TitleLabelText("OfflineReward/CoinsRatio"));
+        EXPECT_EQ(0u, TitleLabelText("FreeCoinButton/Time/Countdown").find("00:25:0")) << TitleLabelText("FreeCoinButton/Time/Countdown");
         ASSERT_TRUE(world.Press("TitleUIManager/Title/OfflineReward/ClaimButton"));
         EXPECT_FALSE(TitleUIManager::Instance()->IsOfflinePopupShown());
         EXPECT_EQ(coins + 60, world.Coins());
@@ -103,7 +104,7 @@ TEST(TimedRewards, OfflineRewardIsCappedAndItsDoubleNeedsAWatchedAd) {
         ToTitle(world);
         ASSERT_TRUE(TitleUIManager::Instance()->IsOfflinePopupShown());
         EXPECT_EQ(100, TitleUIManager::Instance()->nOffLineRewardCoin) << "400 capped to 100 without boosters";
-        EXPECT_EQ("Claim x2", LabelText("OfflineReward/ClaimRatioButton/Label"));
+        EXPECT_EQ("Claim x2", TitleLabelText("OfflineReward/ClaimRatioButton/Label"));
         ASSERT_TRUE(world.Press("TitleUIManager/Title/OfflineReward/ClaimRatioButton"));
         EXPECT_EQ(UIManager::eUIState_Notice, world.State());
         world.BackKey();

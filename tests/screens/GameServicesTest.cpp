@@ -68,12 +68,6 @@ private:
     std::unique_ptr<nettest::ServerProcess> process_;
 };
 
-std::string LabelText(const std::string& path) {
-    platform::GameObject* object = platform::Scene::Find(path);
-    auto* label = object ? object->GetComponent<platform::Label>() : nullptr;
-    return label ? label->text : std::string("<no label at " + path + ">");
-}
-
 bool Idle(ScreenWorld& world) {
     return world.AdvanceUntil([] { return NetworkAPI::Client().IsIdle(); }, 60 * 20);
 }

@@ -243,7 +243,21 @@ inline std::optional<UserData> StoredRecord(const std::filesystem::path& dataDir
     return UserData::FromJson(store.GetString("UserData"));
 }
 
-// From the title: the play button, the start animation and the 2 s fly-in, until the plane may fire.
+// The text of the label at a scene path, or a text naming the path when there is none (so a failed
+// comparison says which label was missing).
+inline std::string LabelText(const std::string& path) {
+    platform::GameObject* object = platform::Scene::Find(path);
+    auto* label = object ? object->GetComponent<platform::Label>() : nullptr;
+    return label ? label->text : std::string("<no label at " + path + ">");
+}
+
+// An ad break of the house network, watched to its end.
+inline void WatchAd(ScreenWorld& world) {
+    ASSERT_TRUE(world.AdvanceUntil([] { return AdsManager::IsShowingAd(); }, 60));
+    ASSERT_TRUE(world.AdvanceUntil([] { return !AdsManager::IsShowingAd(); }, 60 * 5));
+    world.Advance(2);
+}
+
 // Loading done and the title in front: an offline notice over it (a server the player misses) is closed.
 inline void ToTitle(ScreenWorld& world) {
     world.WaitForTitle();
@@ -251,6 +265,7 @@ inline void ToTitle(ScreenWorld& world) {
     ASSERT_EQ(UIManager::eUIState_Title, world.State());
 }
 
+// From the title: the play button, the start animation and the 2 s fly-in, until the plane may fire.
 inline void PlayFromTitle(ScreenWorld& world) {
     ASSERT_TRUE(world.Press("TitleUIManager/Title/PlayButton"));
     ASSERT_TRUE(world.AdvanceUntil(

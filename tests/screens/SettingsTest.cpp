@@ -25,12 +25,6 @@ void ToSettings(ScreenWorld& world) {
     ASSERT_EQ(UIManager::eUIState_Setting, world.State());
 }
 
-std::string LabelText(const std::string& path) {
-    platform::GameObject* object = platform::Scene::Find(path);
-    auto* label = object ? object->GetComponent<platform::Label>() : nullptr;
-    return label ? label->text : std::string("<no label at " + path + ">");
-}
-
 std::optional<int64_t> Setting(ScreenWorld& world, const std::string& key) {
     return StoredNumber(world.DataDir() / "settings.db", key);
 }

@@ -25,19 +25,6 @@ int Count(const std::vector<std::string>& events, const std::string& name) {
     return static_cast<int>(std::count(events.begin(), events.end(), name));
 }
 
-const std::string& LabelText(const std::string& path) {
-    static const std::string none;
-    platform::GameObject* object = platform::Scene::Find(path);
-    const platform::Label* label = object ? object->GetComponent<platform::Label>() : nullptr;
-    return label ? label->text : none;
-}
-
-void WatchAd(ScreenWorld& world) {
-    ASSERT_TRUE(world.AdvanceUntil([] { return AdsManager::IsShowingAd(); }, 60));
-    ASSERT_TRUE(world.AdvanceUntil([] { return !AdsManager::IsShowingAd(); }, 60 * 5));
-    world.Advance(2);
-}
-
 }  // namespace
 
 TEST(Shop, TheCoinCounterOpensItBetweenRunsAndEveryWayBackReturnsToTheTitle) {
