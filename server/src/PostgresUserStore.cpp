@@ -287,14 +287,7 @@ std::optional<StoredUser> PostgresUserStore::Modify(const std::string& product, 
             user = ReadUser(row, product, userId);
         }
         if (!user) return;
-        const int32_t index = user->server.UserIndex;
-        const std::string code = user->server.CsCode;
-        change(*user);
-        // The row's identity is the store's to keep, whatever the change did.
-        user->server.UserIndex = index;
-        user->server.CsCode = code;
-        user->product = product;
-        user->userId = userId;
+        ApplyChange(*user, product, userId, change);
         const ServerFields& s = user->server;
         db.Run("save_user",
                {WriteProgress(user->progress), s.OfferDay,
@@ -302,7 +295,7 @@ std::optional<StoredUser> PostgresUserStore::Modify(const std::string& product, 
                 s.TodayFirstPacketTime ? PgParam(Number(s.TodayFirstPacketTime->Nanos)) : std::nullopt,
                 Number(s.TodayFreeSkin), Number(s.TimeLimitedFreeSkin), user->lastBeforeId, user->lastUuid,
                 Number(user->lastMarket), Number(DecodeHighScore(user->progress.OtherdataBase64)), Number(NowSeconds()),
-                Number(index)});
+                Number(s.UserIndex)});
         result = std::move(user);
     });
     return result;

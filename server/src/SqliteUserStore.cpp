@@ -299,14 +299,7 @@ std::optional<StoredUser> SqliteUserStore::Modify(const std::string& product, co
         std::optional<StoredUser> user = Load(product, userId);
         if (!user && createWith) user = Create(product, userId, *createWith);
         if (!user) return;
-        const int32_t index = user->server.UserIndex;
-        const std::string code = user->server.CsCode;
-        change(*user);
-        // The row's identity is the store's to keep, whatever the change did.
-        user->server.UserIndex = index;
-        user->server.CsCode = code;
-        user->product = product;
-        user->userId = userId;
+        ApplyChange(*user, product, userId, change);
         Save(*user);
         result = std::move(user);
     });

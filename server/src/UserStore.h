@@ -119,6 +119,19 @@ public:
     virtual int32_t RaiseAchievement(const StoredAchievement& progress) = 0;
     // Key -> steps of every achievement the account has progress in.
     virtual std::map<std::string, int32_t> Achievements(const std::string& product, const std::string& accountId) = 0;
+
+protected:
+    // Runs `change` on a row read for (product, userId). The row's identity is the store's to keep,
+    // whatever the change did: its index, code, product and player id are put back.
+    static void ApplyChange(StoredUser& user, const std::string& product, const std::string& userId, const Change& change) {
+        const int32_t index = user.server.UserIndex;
+        const std::string code = user.server.CsCode;
+        change(user);
+        user.server.UserIndex = index;
+        user.server.CsCode = code;
+        user.product = product;
+        user.userId = userId;
+    }
 };
 
 }  // namespace volleyserver
